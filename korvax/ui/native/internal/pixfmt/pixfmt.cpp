@@ -54,20 +54,26 @@ void shuffleSampled(std::uint8_t* out, const std::uint8_t* row, const std::vecto
     }
 }
 
-// Same bytes as shuffleSampled with the identity column map, four pixels per
-// step: each little-endian RGBA word becomes BGRX by moving R and B.
+// Four pixels: swapping the 16-bit halves of each little-endian RGBA word
+// brings B to byte 0 and R to byte 2; G stays in byte 1.
+__m128i shuffleFour(__m128i rgba, __m128i topByte) {
+    constexpr int swapHalves = 0xB1;  // 16-bit lanes 1, 0, 3, 2
+    const __m128i redBlue = _mm_set1_epi32(0x00FF00FF);
+    const __m128i green = _mm_set1_epi32(0x0000FF00);
+    const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(rgba, swapHalves), swapHalves);
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(swapped, redBlue), _mm_and_si128(rgba, green)), topByte);
+}
+
+// Same bytes as shuffleSampled with the identity column map, eight pixels
+// per step (two independent vectors keep the core busier than one).
 void shuffleContiguous(std::uint8_t* out, const std::uint8_t* row, std::size_t width, std::uint8_t top) {
-    const __m128i lowByte = _mm_set1_epi32(0xFF);
-    const __m128i greenByte = _mm_set1_epi32(0xFF00);
     const __m128i topByte = _mm_set1_epi32(static_cast<int>(std::uint32_t{top} << 24));
     std::size_t x = 0;
-    for (; x + 4 <= width; x += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
-        const __m128i red = _mm_slli_epi32(_mm_and_si128(v, lowByte), 16);
-        const __m128i green = _mm_and_si128(v, greenByte);
-        const __m128i blue = _mm_and_si128(_mm_srli_epi32(v, 16), lowByte);
-        const __m128i bgrx = _mm_or_si128(_mm_or_si128(red, green), _mm_or_si128(blue, topByte));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), bgrx);
+    for (; x + 8 <= width; x += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), shuffleFour(low, topByte));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 16), shuffleFour(high, topByte));
     }
     for (; x < width; ++x) {
         writeBGRX(out + 4 * x, row + 4 * x, top);
@@ -83,6 +89,48 @@ ChannelTable channelTable(std::uint32_t mask) {
         table[v] = Channel(mask, static_cast<std::uint8_t>(v));
     }
     return table;
+}
+
+struct PixelTables {
+    ChannelTable red;
+    ChannelTable green;
+    ChannelTable blue;
+    std::uint32_t opaque;
+};
+
+// One general-path row; the byte count and order are template arguments so
+// the inner loop unrolls.
+template <std::size_t Bytes, bool MSBFirst>
+void packRow(std::uint8_t* out, const std::uint8_t* row, const std::vector<int>& xs, const PixelTables& tables) {
+    for (std::size_t x = 0; x < xs.size(); ++x) {
+        const std::uint8_t* p = row + 4 * static_cast<std::size_t>(xs[x]);
+        const std::uint32_t pixel = tables.red[p[0]] | tables.green[p[1]] | tables.blue[p[2]] | tables.opaque;
+        for (std::size_t i = 0; i < Bytes; ++i) {
+            const std::size_t shift = 8 * (MSBFirst ? Bytes - 1 - i : i);
+            out[Bytes * x + i] = static_cast<std::uint8_t>(pixel >> shift);
+        }
+    }
+}
+
+using PackRow = void (*)(std::uint8_t*, const std::uint8_t*, const std::vector<int>&, const PixelTables&);
+
+template <std::size_t Bytes>
+PackRow packRowFor(bool msbFirst) {
+    return msbFirst ? packRow<Bytes, true> : packRow<Bytes, false>;
+}
+
+// Only called with a supported pixel size.
+PackRow packRowFor(std::uint8_t bitsPerPixel, bool msbFirst) {
+    switch (bitsPerPixel) {
+        case 8:
+            return packRowFor<1>(msbFirst);
+        case 16:
+            return packRowFor<2>(msbFirst);
+        case 24:
+            return packRowFor<3>(msbFirst);
+        default:
+            return packRowFor<4>(msbFirst);
+    }
 }
 
 }  // namespace
@@ -178,22 +226,10 @@ std::expected<void, Error> Visual::Convert(std::span<std::uint8_t> dst, const RG
         return {};
     }
 
-    const ChannelTable red = channelTable(Red);
-    const ChannelTable green = channelTable(Green);
-    const ChannelTable blue = channelTable(Bl);
-    const std::uint32_t opaque = Opaque();
-    const std::size_t bytes = BitsPerPixel / 8u;
+    const PixelTables tables{channelTable(Red), channelTable(Green), channelTable(Bl), Opaque()};
+    const PackRow pack = packRowFor(BitsPerPixel, MSBFirst);
     for (int y = y0; y < y1; ++y) {
-        std::uint8_t* out = dst.data() + static_cast<std::size_t>(y) * rowBytes;
-        const std::uint8_t* row = sourceRow(src, height, y).data();
-        for (std::size_t x = 0; x < columns; ++x) {
-            const std::uint8_t* p = row + 4 * static_cast<std::size_t>(xs[x]);
-            const std::uint32_t pixel = red[p[0]] | green[p[1]] | blue[p[2]] | opaque;
-            for (std::size_t i = 0; i < bytes; ++i) {
-                const std::size_t shift = 8 * (MSBFirst ? bytes - 1 - i : i);
-                out[bytes * x + i] = static_cast<std::uint8_t>(pixel >> shift);
-            }
-        }
+        pack(dst.data() + static_cast<std::size_t>(y) * rowBytes, sourceRow(src, height, y).data(), xs, tables);
     }
     return {};
 }

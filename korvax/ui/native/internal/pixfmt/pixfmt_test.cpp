@@ -125,12 +125,12 @@ TEST(PixfmtConvert, WritesPixelBytesInTheServersByteOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Five pixels: the fast path shuffles four at a time and the fifth alone.
-        const Image src = solid(5, 1, c.r, c.g, c.b);
-        Bytes dst(static_cast<std::size_t>(c.visual.Stride(5)), untouched);
-        ASSERT_TRUE(c.visual.Convert(dst, src.rgba, 5, 1, 0, 1).has_value());
+        // Nine pixels: the fast path shuffles eight at a time and the ninth alone.
+        const Image src = solid(9, 1, c.r, c.g, c.b);
+        Bytes dst(static_cast<std::size_t>(c.visual.Stride(9)), untouched);
+        ASSERT_TRUE(c.visual.Convert(dst, src.rgba, 9, 1, 0, 1).has_value());
         Bytes want;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 9; ++i) {
             want.insert(want.end(), c.want.begin(), c.want.end());
         }
         want.resize(dst.size(), untouched);
