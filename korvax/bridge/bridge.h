@@ -1,0 +1,51 @@
+/*
+ * The C side's services to the framework: making the host-facing component
+ * object, and small null-tolerant calls into host objects.
+ */
+#ifndef KORVAX_BRIDGE_H
+#define KORVAX_BRIDGE_H
+
+#include <stdint.h>
+
+#include "vst3/vst3_c_api.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Module entry, called by the exported module functions. */
+void* korvaxGetPluginFactory(void);
+int32_t korvaxModuleEntry(void);
+int32_t korvaxModuleExit(void);
+
+/* The host-facing component object for a framework handle; null when out of
+   memory. It starts with one reference. */
+void* createComponent(uintptr_t handle);
+
+/* IComponentHandler calls; kResultFalse (or nothing) when the handler, its
+   table or the slot is null. */
+Vst3TResult componentHandler_beginEdit(Vst3IComponentHandler* handler, uint32_t id);
+Vst3TResult componentHandler_performEdit(Vst3IComponentHandler* handler, uint32_t id, double value);
+Vst3TResult componentHandler_endEdit(Vst3IComponentHandler* handler, uint32_t id);
+void componentHandler_latencyChanged(Vst3IComponentHandler* handler);
+Vst3TResult componentHandler_setDirty(Vst3IComponentHandler* handler);
+
+void funknown_addRef(void* object);
+void funknown_release(void* object);
+
+/* Host parameter changes and events, read on the audio thread. */
+int32_t getParameterChangeCount(Vst3IParameterChanges* changes);
+Vst3IParamValueQueue* getParameterData(Vst3IParameterChanges* changes, int32_t index);
+uint32_t getParameterId(Vst3IParamValueQueue* queue);
+int32_t getPointCount(Vst3IParamValueQueue* queue);
+Vst3TResult getPoint(Vst3IParamValueQueue* queue, int32_t index, int32_t* sampleOffset, double* value);
+int32_t getEventCount(Vst3IEventList* list);
+Vst3TResult getEvent(Vst3IEventList* list, int32_t index, Vst3Event* event);
+void addOutputNote(Vst3IEventList* list, int32_t sampleOffset, uint8_t channel, uint8_t pitch, uint8_t velocity,
+                   uint8_t noteOn);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
