@@ -1,0 +1,293 @@
+#include "plugins/filter/velmor/processor.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dsp/filter/design/design.h"
+#include "korvax/base/format.h"
+
+namespace velmor {
+
+namespace {
+
+using korvax::param::Builder;
+using korvax::param::Parameter;
+using korvax::process::Channel;
+
+constexpr float kLn1000 = 6.907755374908447f;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kHalfLn2 = 0.34657359027997264;
+// Bandwidth's limits: 0.01 as stored by the released plug-in (single precision).
+constexpr double kMinBandwidth = 0.009999999776482582;
+constexpr double kMaxBandwidth = 10;
+// Keeps the design frequency below Nyquist at low sample rates.
+constexpr double kNyquistLimit = 0.4999;
+
+std::string formatOrder(double plain) {
+  // Displayed as the filter order: two per section.
+  const long long order = static_cast<long long>(plain) * 2;
+  char buf[24];
+  const auto end = std::to_chars(buf, buf + sizeof buf, order).ptr;
+  return std::string(buf, end);
+}
+
+korvax::Result<double> parseOrder(const std::string& text) {
+  const korvax::Result<double> order = korvax::ParseFloat(text);
+  if (!order) {
+    return order;
+  }
+  return *order * 0.5;
+}
+
+std::vector<std::unique_ptr<Parameter>> buildControls() {
+  std::vector<std::unique_ptr<Parameter>> controls;
+  controls.push_back(Builder::New(kFrequencyID, "Frequency")
+                         .Unit("Hz")
+                         .Range(20, 20000)
+                         .Default(200)
+                         .Logarithmic(1000)
+                         .Formatter([](double plain) { return korvax::FormatG(plain, 5); }, nullptr)
+                         .Build());
+  controls.push_back(Builder::New(kOrderID, "Order")
+                         .Range(0, kMaxStages)
+                         .Default(2)
+                         .Steps(kMaxStages)
+                         .Formatter(formatOrder, parseOrder)
+                         .Build());
+  controls.push_back(Builder::New(kBandwidthID, "Bandwidth")
+                         .Unit("Oct")
+                         .Range(kMinBandwidth, kMaxBandwidth)
+                         .Default(static_cast<double>(1.4f))
+                         .Formatter([](double plain) { return korvax::FormatG(plain, 2); }, nullptr)
+                         .Build());
+  return controls;
+}
+
+// New's 0..1 range and default 0 are what a controller value needs.
+std::unique_ptr<Parameter> buildMidiControl(uint32_t id, const char* name) {
+  return Builder::New(id, name).Hidden().Build();
+}
+
+void throwIfFailed(const korvax::Status& err) {
+  if (err) {
+    throw std::runtime_error(err->Text());
+  }
+}
+
+// Local copies keep the section state in registers for the whole run.
+template <size_t N>
+void runCascade(std::array<dsp::biquad::Section, kMaxStages>& sections, const float* in,
+                size_t inFrames, float* out, size_t frames) {
+  std::array<dsp::biquad::Section, N> local;
+  std::copy_n(sections.begin(), N, local.begin());
+  const auto step = [&local](float x) {
+    double v = x;
+    for (dsp::biquad::Section& s : local) {
+      v = s.ProcessSample(v);
+    }
+    return static_cast<float>(v);
+  };
+  // Each output sample is written only after its input sample was read, so
+  // in-place buffers work.
+  for (size_t j = 0; j < inFrames; ++j) {
+    out[j] = step(in[j]);
+  }
+  for (size_t j = inFrames; j < frames; ++j) {
+    out[j] = step(0.0f);
+  }
+  std::copy_n(local.begin(), N, sections.begin());
+}
+
+}  // namespace
+
+float midiValue(double normalized) {
+  const double steps = std::round(normalized * 127);
+  return static_cast<float>(steps / 127);
+}
+
+float midiFrequency(double normalized) {
+  const float t = midiValue(normalized);
+  const float f = static_cast<float>(20 * std::exp(static_cast<double>(kLn1000 * t)));
+  return std::min(f, 20000.0f);
+}
+
+float releaseFrequency(double normalized) {
+  const float s = static_cast<float>(normalized);
+  const double e = std::expm1(std::log1p(1000.0) * s);
+  const float u = static_cast<float>(static_cast<double>(0.001f) * e);
+  return static_cast<float>(20 + 19980.0 * u);
+}
+
+processor::processor()
+    : buses(korvax::bus::NewBuilder()
+                .WithAudioInput("Stereo Input", 2)
+                .WithAudioOutput("Stereo Output", 2)
+                .WithEventInput("MIDI In")
+                .MustBuild()) {
+  std::vector<std::unique_ptr<Parameter>> visible = buildControls();
+  for (size_t i = 0; i < controls.size(); ++i) {
+    controls[i] = visible[i].get();
+  }
+  throwIfFailed(parameters.Add(std::move(visible)));
+
+  const std::pair<uint32_t, const char*> hidden[] = {
+      {kCC70ID, "MIDI CC 70"}, {kCC71ID, "MIDI CC 71"}, {kCC72ID, "MIDI CC 72"}};
+  for (size_t i = 0; i < midiControls.size(); ++i) {
+    std::unique_ptr<Parameter> p = buildMidiControl(hidden[i].first, hidden[i].second);
+    midiControls[i] = p.get();
+    throwIfFailed(parameters.Add(std::move(p)));
+  }
+}
+
+std::shared_ptr<korvax::bus::Configuration> processor::GetBuses() { return buses; }
+
+int32_t processor::GetLatencySamples() { return 0; }
+
+korvax::param::Registry* processor::GetParameters() { return &parameters; }
+
+int32_t processor::GetTailSamples() { return 0; }
+
+korvax::Status processor::Initialize(double sampleRate, int32_t /*maxBlockSize*/) {
+  if (!(sampleRate > 0) || !std::isfinite(sampleRate)) {
+    return korvax::Error::Message("Velmor: invalid sample rate " + korvax::FormatG(sampleRate));
+  }
+  rate = static_cast<float>(sampleRate);
+  refresh(true);
+  return std::nullopt;
+}
+
+korvax::Status processor::SetActive(bool active) {
+  if (active) {
+    for (Sections& sections : channels) {
+      for (dsp::biquad::Section& s : sections) {
+        s.Reset();
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+void processor::AutomationParameterChanged(uint32_t id, double normalized) {
+  reactToChange(id, normalized);
+}
+
+void processor::ControllerParameterChanged(uint32_t id, double normalized) {
+  reactToChange(id, normalized);
+}
+
+korvax::plugin::MIDIAssignment processor::MIDIControllerAssignment(int32_t busIndex,
+                                                                   int16_t channel,
+                                                                   int16_t controller) {
+  if (busIndex != 0 || channel < 0 || channel > 15 || controller < 70 || controller > 72) {
+    return {};
+  }
+  return {static_cast<uint32_t>(controller - 67), true};
+}
+
+processor::DesignState processor::Design() const {
+  return {frequency, bandwidth, stages, channels[0][0].Coeffs, designs};
+}
+
+void processor::reactToChange(uint32_t id, double normalized) {
+  switch (id) {
+    case kCC70ID:
+      controls[0]->SetPlain(midiFrequency(normalized));
+      break;
+    case kCC71ID:
+      controls[1]->SetNormalized(midiValue(normalized));
+      break;
+    case kCC72ID: {
+      // 0.1 to 10 octaves on an exponential scale.
+      const double octaves = 0.1 * std::pow(10.0, 2.0 * midiValue(normalized));
+      controls[2]->SetPlain(static_cast<float>(octaves));
+      break;
+    }
+    default:
+      // The visible parameters are read by refresh.
+      break;
+  }
+}
+
+void processor::refresh(bool force) {
+  const double fn = controls[0]->GetNormalized();
+  const float m = midiFrequency(midiControls[0]->GetNormalized());
+  // When the last frequency change came from controller 70, use its frequency
+  // as computed rather than re-deriving it from the normalised value.
+  const double f = controls[0]->Normalize(m) == fn ? m : releaseFrequency(fn);
+
+  // Halves round to even here (the default rounding mode), while the display
+  // rounds them away from zero: at 0.125 and 0.625 the sound has one section
+  // less than the display shows, as in the released plug-in.
+  const float order = static_cast<float>(controls[1]->GetNormalized());
+  stages = static_cast<int>(std::nearbyint(kMaxStages * order));
+
+  const float bn = static_cast<float>(controls[2]->GetNormalized());
+  const double bw =
+      static_cast<float>(kMinBandwidth + (kMaxBandwidth - kMinBandwidth) * static_cast<double>(bn));
+
+  if (!force && f == frequency && bw == bandwidth) {
+    return;
+  }
+  frequency = f;
+  bandwidth = bw;
+
+  const double fc = std::min(f, kNyquistLimit * rate);
+  const double w0 = kTwoPi * fc / rate;
+  const double x = kHalfLn2 * std::sqrt((std::cos(w0) + 1) * 0.5) * bw * w0 / std::sin(w0);
+  const double q = 1 / (2 * std::sinh(x));
+  const dsp::biquad::Coefficients coefficients = dsp::design::Allpass(fc, q, rate);
+  for (Sections& sections : channels) {
+    for (dsp::biquad::Section& s : sections) {
+      s.Coeffs = coefficients;
+    }
+  }
+  ++designs;
+}
+
+void processor::ProcessAudio(korvax::process::Context& ctx) {
+  refresh(false);
+  const size_t n = static_cast<size_t>(std::max(ctx.NumSamples(), 0));
+  for (size_t c = 0; c < ctx.Output.size(); ++c) {
+    const Channel out = ctx.Output[c];
+    const size_t frames = std::min(n, out.size());
+    if (c >= channels.size()) {
+      std::fill_n(out.data(), frames, 0.0f);
+      continue;
+    }
+    // A missing input channel is silence; the filters ring on into it.
+    const Channel in = c < ctx.Input.size() ? ctx.Input[c] : Channel{};
+    filterChannel(channels[c], in.data(), std::min(in.size(), frames), out.data(), frames);
+  }
+}
+
+void processor::filterChannel(Sections& sections, const float* in, size_t inFrames, float* out,
+                              size_t frames) const {
+  switch (stages) {
+    case 0:
+      // Copied as stored, so the output is bit-identical to the input.
+      for (size_t j = 0; j < inFrames; ++j) {
+        out[j] = in[j];
+      }
+      std::fill(out + inFrames, out + frames, 0.0f);
+      break;
+    case 1:
+      runCascade<1>(sections, in, inFrames, out, frames);
+      break;
+    case 2:
+      runCascade<2>(sections, in, inFrames, out, frames);
+      break;
+    case 3:
+      runCascade<3>(sections, in, inFrames, out, frames);
+      break;
+    default:
+      runCascade<4>(sections, in, inFrames, out, frames);
+      break;
+  }
+}
+
+}  // namespace velmor

@@ -1,0 +1,88 @@
+// Velmor's processor: a stereo cascade of up to four identical second-order
+// all-pass sections around a centre frequency, with three hidden parameters
+// that let MIDI controllers 70, 71 and 72 steer the visible ones.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "dsp/filter/biquad/biquad.h"
+#include "korvax/base/error.h"
+#include "korvax/framework/bus/bus.h"
+#include "korvax/framework/param/param.h"
+#include "korvax/framework/process/context.h"
+#include "korvax/plugin/processor.h"
+
+namespace velmor {
+
+// Parameter IDs.
+inline constexpr uint32_t kFrequencyID = 0;
+inline constexpr uint32_t kOrderID = 1;
+inline constexpr uint32_t kBandwidthID = 2;
+inline constexpr uint32_t kCC70ID = 3;
+inline constexpr uint32_t kCC71ID = 4;
+inline constexpr uint32_t kCC72ID = 5;
+
+inline constexpr int kMaxStages = 4;
+
+// A normalised controller value quantised to the 128 MIDI steps.
+float midiValue(double normalized);
+// Controller 70's frequency: 20 Hz to exactly 20000 Hz on an exponential scale.
+float midiFrequency(double normalized);
+// The Frequency parameter's logarithmic curve, evaluated partly in single
+// precision as the released plug-in does.
+float releaseFrequency(double normalized);
+
+class processor final : public korvax::plugin::Processor,
+                        public korvax::plugin::AutomationParameterProcessor,
+                        public korvax::plugin::ControllerParameterProcessor,
+                        public korvax::plugin::MIDIControllerMapper {
+ public:
+  // Throws std::runtime_error if the built-in buses or parameters are invalid.
+  processor();
+
+  std::shared_ptr<korvax::bus::Configuration> GetBuses() override;
+  int32_t GetLatencySamples() override;
+  korvax::param::Registry* GetParameters() override;
+  int32_t GetTailSamples() override;
+  korvax::Status Initialize(double sampleRate, int32_t maxBlockSize) override;
+  void ProcessAudio(korvax::process::Context& ctx) override;
+  korvax::Status SetActive(bool active) override;
+
+  void AutomationParameterChanged(uint32_t id, double normalized) override;
+  void ControllerParameterChanged(uint32_t id, double normalized) override;
+  korvax::plugin::MIDIAssignment MIDIControllerAssignment(int32_t busIndex, int16_t channel,
+                                                          int16_t controller) override;
+
+  // What the audio currently runs on, for tests and diagnostics.
+  struct DesignState {
+    double frequency = 0;  // Hz, before the Nyquist limit
+    double bandwidth = 0;  // octaves
+    int stages = 0;
+    dsp::biquad::Coefficients coefficients;  // shared by every section
+    uint64_t designs = 0;                    // coefficient computations so far
+  };
+  DesignState Design() const;
+
+ private:
+  using Sections = std::array<dsp::biquad::Section, kMaxStages>;
+
+  void reactToChange(uint32_t id, double normalized);
+  void refresh(bool force);
+  void filterChannel(Sections& sections, const float* in, size_t inFrames, float* out,
+                     size_t frames) const;
+
+  std::shared_ptr<korvax::bus::Configuration> buses;
+  korvax::param::Registry parameters;
+  std::array<korvax::param::Parameter*, 3> controls{};      // Frequency, Order, Bandwidth
+  std::array<korvax::param::Parameter*, 3> midiControls{};  // CC 70, 71, 72
+  std::array<Sections, 2> channels{};                       // [channel][stage]
+  double rate = 0;
+  double frequency = 0;
+  double bandwidth = 0;
+  int stages = 0;
+  uint64_t designs = 0;
+};
+
+}  // namespace velmor

@@ -1,0 +1,543 @@
+#include "plugins/filter/velmor/processor.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "korvax/base/format.h"
+
+namespace velmor {
+namespace {
+
+using korvax::param::Parameter;
+using korvax::process::Channel;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+std::vector<float> Noise(size_t n, float gain = 1) {
+  std::vector<float> v(n);
+  uint32_t s = 777;
+  for (float& x : v) {
+    s = s * 1664525u + 1013904223u;
+    x = gain * (static_cast<float>(s >> 8) / (1 << 24) * 2 - 1);
+  }
+  return v;
+}
+
+std::vector<float> Impulse(size_t n) {
+  std::vector<float> v(n, 0.0f);
+  v[0] = 1;
+  return v;
+}
+
+// One ProcessAudio call over the given channel views, as the framework makes it.
+void RunBlock(processor& p, std::vector<Channel> in, std::vector<Channel> out, size_t n) {
+  korvax::process::Context ctx;
+  ctx.Input = in;
+  ctx.Output = out;
+  ctx.SetNumSamples(static_cast<int32_t>(n));
+  p.ProcessAudio(ctx);
+}
+
+struct Stereo {
+  std::vector<float> left, right;
+};
+
+Stereo Process(processor& p, std::vector<float> left, std::vector<float> right) {
+  Stereo out{std::vector<float>(left.size()), std::vector<float>(right.size())};
+  RunBlock(p, {left, right}, {out.left, out.right}, left.size());
+  return out;
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// Frequency response of a finite impulse response at one frequency.
+std::complex<double> Dft(const std::vector<float>& h, double freq, double rate) {
+  std::complex<double> sum = 0;
+  const double w = 2 * std::numbers::pi * freq / rate;
+  for (size_t n = 0; n < h.size(); ++n) {
+    sum += static_cast<double>(h[n]) * std::polar(1.0, -w * static_cast<double>(n));
+  }
+  return sum;
+}
+
+double Energy(const float* h, size_t n) {
+  double e = 0;
+  for (size_t i = 0; i < n; ++i) {
+    e += static_cast<double>(h[i]) * h[i];
+  }
+  return e;
+}
+
+class ProcessorTest : public testing::Test {
+ protected:
+  Parameter& Param(uint32_t id) { return *p.GetParameters()->Get(id); }
+  // A host change as the framework delivers it: stored first, then reported.
+  void Change(uint32_t id, double normalized) {
+    Param(id).SetNormalized(normalized);
+    p.AutomationParameterChanged(id, normalized);
+  }
+  void Init(double rate) { ASSERT_FALSE(p.Initialize(rate, 512).has_value()); }
+  // Runs a short silent block so that parameter changes take effect.
+  void Settle() { Process(p, std::vector<float>(4), std::vector<float>(4)); }
+  void SetSections(int stages) { Param(kOrderID).SetNormalized(stages / 4.0); }
+
+  processor p;
+};
+
+TEST_F(ProcessorTest, InitializeRejectsUnusableRatesAndChangesNothing) {
+  Init(48000);
+  const processor::DesignState before = p.Design();
+  struct Case {
+    double rate;
+    const char* text;
+  };
+  for (const Case& k : {Case{0, "0"}, Case{-1, "-1"}, Case{kNaN, "nan"}, Case{kInf, "inf"},
+                        Case{-kInf, "-inf"}}) {
+    const korvax::Status err = p.Initialize(k.rate, 512);
+    ASSERT_TRUE(err.has_value()) << k.text;
+    EXPECT_EQ(err->Text(), std::string("Velmor: invalid sample rate ") + k.text);
+  }
+  EXPECT_EQ(p.Design().designs, before.designs);
+  EXPECT_EQ(p.Design().coefficients.B1, before.coefficients.B1);
+}
+
+TEST_F(ProcessorTest, InitializeDesignsEveryTime) {
+  EXPECT_EQ(p.Design().coefficients.B0, 0.0);  // silent until initialised
+  Init(44100);
+  const processor::DesignState first = p.Design();
+  EXPECT_EQ(first.coefficients.B2, 1.0);
+  EXPECT_NE(first.coefficients.B1, 0.0);
+  Init(44100);
+  EXPECT_EQ(p.Design().designs, first.designs + 1);
+  Init(96000);
+  EXPECT_NE(p.Design().coefficients.B1, first.coefficients.B1);
+}
+
+TEST_F(ProcessorTest, OrderZeroPassesInputBitForBit) {
+  Param(kOrderID).SetNormalized(0);
+  Init(48000);
+  std::vector<float> left = Noise(256);
+  left[3] = -0.0f;
+  left[4] = std::numeric_limits<float>::denorm_min();
+  left[5] = std::bit_cast<float>(0x7fa00001u);  // signalling NaN with a payload
+  left[6] = std::numeric_limits<float>::infinity();
+  const std::vector<float> right = Noise(256, 1e-30f);
+  const Stereo out = Process(p, left, right);
+  EXPECT_TRUE(SameBits(out.left, left));
+  EXPECT_TRUE(SameBits(out.right, right));
+}
+
+// Energy of the impulse response is 1 and the response at the centre is
+// -180 degrees per section: (-1)^sections with unit magnitude.
+TEST_F(ProcessorTest, CascadeIsAllPassWithMinus180DegreesPerSectionAtCentre) {
+  struct Case {
+    double freq;
+    int sections;
+    double octaves;
+    double rate;
+  };
+  const Case cases[] = {{200, 1, 1.4, 48000}, {1000, 4, 0.5, 48000}, {5000, 2, 3, 44100},
+                        {12000, 3, 0.2, 96000}, {60, 4, 2, 48000},  {19000, 1, 8, 48000}};
+  constexpr size_t kLength = 1 << 16;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.freq << " Hz, " << k.sections << " sections, "
+                                    << k.octaves << " oct at " << k.rate);
+    processor q;
+    q.GetParameters()->Get(kFrequencyID)->SetPlain(k.freq);
+    q.GetParameters()->Get(kOrderID)->SetNormalized(k.sections / 4.0);
+    q.GetParameters()->Get(kBandwidthID)->SetPlain(k.octaves);
+    ASSERT_FALSE(q.Initialize(k.rate, 512).has_value());
+    ASSERT_FALSE(q.SetActive(true).has_value());
+    const Stereo h = Process(q, Impulse(kLength), Impulse(kLength));
+    EXPECT_TRUE(SameBits(h.left, h.right));
+
+    EXPECT_LT(Energy(h.left.data() + kLength - 1000, 1000), 1e-15);  // decayed
+    EXPECT_NEAR(Energy(h.left.data(), kLength), 1.0, 1e-6);
+    const std::complex<double> centre = Dft(h.left, k.freq, k.rate);
+    EXPECT_NEAR(centre.real(), k.sections % 2 == 1 ? -1.0 : 1.0, 1e-4);
+    EXPECT_NEAR(centre.imag(), 0.0, 1e-4);
+  }
+}
+
+// The band edges: one section turns the phase by -90 and -270 degrees at
+// the frequencies half the bandwidth below and above the centre (exactly so
+// in the analogue prototype, closely at low frequencies).
+TEST_F(ProcessorTest, BandwidthSpansTheQuarterTurnPoints) {
+  struct Case {
+    double freq, octaves;
+  };
+  for (const Case& k : {Case{200, 1.4}, Case{100, 3}, Case{300, 0.3}}) {
+    SCOPED_TRACE(k.octaves);
+    processor q;
+    q.GetParameters()->Get(kFrequencyID)->SetPlain(k.freq);
+    q.GetParameters()->Get(kOrderID)->SetNormalized(0.25);
+    q.GetParameters()->Get(kBandwidthID)->SetPlain(k.octaves);
+    ASSERT_FALSE(q.Initialize(48000, 512).has_value());
+    const std::vector<float> h = Process(q, Impulse(1 << 17), {}).left;
+    const double below = k.freq * std::exp2(-k.octaves / 2);
+    const double above = k.freq * std::exp2(k.octaves / 2);
+    constexpr double kDegrees = 180 / std::numbers::pi;
+    EXPECT_NEAR(std::arg(Dft(h, below, 48000)) * kDegrees, -90, 0.1);
+    EXPECT_NEAR(std::arg(Dft(h, above, 48000)) * kDegrees, 90, 0.1);  // -270
+  }
+}
+
+TEST_F(ProcessorTest, CentreFrequencyIsLimitedBelowNyquist) {
+  struct Case {
+    double rate, expectedCentre;
+  };
+  for (const Case& k : {Case{32000, 0.4999 * 32000}, Case{48000, 20000}}) {
+    SCOPED_TRACE(k.rate);
+    processor q;
+    q.GetParameters()->Get(kFrequencyID)->SetPlain(20000);
+    q.GetParameters()->Get(kOrderID)->SetNormalized(0.25);
+    ASSERT_FALSE(q.Initialize(k.rate, 512).has_value());
+    EXPECT_EQ(q.Design().frequency, 20000.0);
+    const std::vector<float> h = Process(q, Impulse(1 << 15), {}).left;
+    const std::complex<double> centre = Dft(h, k.expectedCentre, k.rate);
+    EXPECT_NEAR(centre.real(), -1.0, 1e-4);
+    EXPECT_NEAR(centre.imag(), 0.0, 1e-4);
+  }
+}
+
+// The design's frequency and bandwidth are single-precision values, as the
+// released plug-in computes them; an optimiser that drops a rounding shows here.
+TEST_F(ProcessorTest, DesignFrequencyAndBandwidthAreSinglePrecision) {
+  Init(48000);
+  for (double n : {0.1, 0.337, 0.5, 0.9}) {
+    SCOPED_TRACE(n);
+    Param(kFrequencyID).SetNormalized(n);
+    Param(kBandwidthID).SetNormalized(1 - n);
+    Settle();
+    const processor::DesignState d = p.Design();
+    EXPECT_EQ(d.frequency, static_cast<double>(static_cast<float>(d.frequency)));
+    EXPECT_EQ(d.bandwidth, static_cast<double>(static_cast<float>(d.bandwidth)));
+    EXPECT_EQ(d.frequency, static_cast<double>(releaseFrequency(n)));
+  }
+}
+
+TEST_F(ProcessorTest, Controller70SetsFrequencyUntilTheHostAutomatesIt) {
+  Init(48000);
+  Change(kCC70ID, 1.0);
+  EXPECT_EQ(Param(kFrequencyID).GetNormalized(), 1.0);
+  Settle();
+  EXPECT_EQ(p.Design().frequency, 20000.0);
+
+  Change(kFrequencyID, 0.5);
+  Settle();
+  EXPECT_EQ(p.Design().frequency, static_cast<double>(releaseFrequency(0.5)));
+  EXPECT_NEAR(p.Design().frequency, 632, 1);
+
+  // A mid value is used as the controller computed it, not re-derived from
+  // the normalised Frequency.
+  Change(kCC70ID, 64 / 127.0);
+  Settle();
+  EXPECT_EQ(p.Design().frequency, static_cast<double>(midiFrequency(64 / 127.0)));
+  EXPECT_NEAR(p.Design().frequency, 650, 1);
+}
+
+TEST_F(ProcessorTest, Controller71SetsOrderInMidiSteps) {
+  Init(48000);
+  Change(kCC71ID, 64 / 127.0);
+  EXPECT_EQ(Param(kOrderID).GetNormalized(), static_cast<double>(static_cast<float>(64 / 127.0)));
+  Settle();
+  EXPECT_EQ(p.Design().stages, 2);
+  EXPECT_EQ(Param(kOrderID).FormatValue(Param(kOrderID).GetNormalized()), "4");
+}
+
+TEST_F(ProcessorTest, Controller72SetsBandwidthExponentially) {
+  Init(48000);
+  struct Case {
+    double controller, low, high;
+  };
+  for (const Case& k : {Case{0, 0.1f - 1e-6, 0.1f + 1e-6}, Case{64, 1.0, 1.1}, Case{127, 10, 10}}) {
+    SCOPED_TRACE(k.controller);
+    Change(kCC72ID, k.controller / 127);
+    Settle();
+    EXPECT_GE(p.Design().bandwidth, k.low);
+    EXPECT_LE(p.Design().bandwidth, k.high);
+  }
+}
+
+TEST_F(ProcessorTest, OtherChangesNeedNoReaction) {
+  const double before = Param(kFrequencyID).GetNormalized();
+  Change(kOrderID, 1);
+  Change(kBandwidthID, 0);
+  p.ControllerParameterChanged(99, 0.5);
+  EXPECT_EQ(Param(kFrequencyID).GetNormalized(), before);
+}
+
+TEST_F(ProcessorTest, ControllerThreadChangesReactLikeAutomation) {
+  Param(kCC71ID).SetNormalized(1.0);
+  p.ControllerParameterChanged(kCC71ID, 1.0);
+  EXPECT_EQ(Param(kOrderID).GetNormalized(), 1.0);
+}
+
+TEST_F(ProcessorTest, MidiControllerAssignment) {
+  struct Case {
+    int32_t bus;
+    int16_t channel, controller;
+    bool found;
+    uint32_t id;
+  };
+  const Case cases[] = {
+      {0, 0, 70, true, kCC70ID}, {0, 7, 71, true, kCC71ID}, {0, 15, 72, true, kCC72ID},
+      {1, 0, 70, false, 0},      {0, 16, 70, false, 0},     {0, -1, 70, false, 0},
+      {0, 0, 69, false, 0},      {0, 0, 73, false, 0},      {-1, 0, 72, false, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.bus << "/" << k.channel << "/" << k.controller);
+    const korvax::plugin::MIDIAssignment a = p.MIDIControllerAssignment(k.bus, k.channel, k.controller);
+    EXPECT_EQ(a.found, k.found);
+    if (k.found) {
+      EXPECT_EQ(a.id, k.id);
+    }
+  }
+}
+
+TEST_F(ProcessorTest, ExtraOutputChannelsAreZeroedForTheBlockOnly) {
+  Init(48000);
+  constexpr size_t n = 64;
+  std::vector<float> in0 = Noise(n), in1 = Noise(n), out0(n), out1(n);
+  std::vector<float> out2(n + 8, 5.0f), out3(n, 7.0f);
+  RunBlock(p, {in0, in1}, {out0, out1, out2, out3}, n);
+  for (size_t j = 0; j < n; ++j) {
+    ASSERT_EQ(out2[j], 0.0f);
+    ASSERT_EQ(out3[j], 0.0f);
+  }
+  EXPECT_EQ(out2[n], 5.0f);
+  EXPECT_EQ(Energy(out0.data(), n) > 0, true);
+}
+
+TEST_F(ProcessorTest, MissingOrShortInputIsSilenceAndTheFiltersRingOn) {
+  Init(48000);
+  processor reference;
+  ASSERT_FALSE(reference.Initialize(48000, 512).has_value());
+  constexpr size_t n = 128;
+  // Loud first block so that the right filters ring into the next one.
+  Process(p, Noise(n), Noise(n));
+  Process(reference, Noise(n), Noise(n));
+
+  std::vector<float> left = Noise(n / 2), out0(n), out1(n);
+  RunBlock(p, {left}, {out0, out1}, n);  // one input channel, and a short one
+
+  std::vector<float> padded = left;
+  padded.resize(n, 0.0f);
+  const Stereo expected = Process(reference, padded, std::vector<float>(n, 0.0f));
+  EXPECT_TRUE(SameBits(out0, expected.left));
+  EXPECT_TRUE(SameBits(out1, expected.right));
+  EXPECT_GT(Energy(out1.data(), n), 0.0);
+}
+
+TEST_F(ProcessorTest, ShortOutputChannelIsWrittenOnlyToItsLength) {
+  Init(48000);
+  constexpr size_t n = 64;
+  std::vector<float> in0 = Noise(n), in1 = Noise(n), out0(n), backing(n, 9.0f);
+  RunBlock(p, {in0, in1}, {out0, Channel(backing.data(), n / 2)}, n);
+  EXPECT_NE(backing[0], 9.0f);
+  for (size_t j = n / 2; j < n; ++j) {
+    ASSERT_EQ(backing[j], 9.0f);
+  }
+}
+
+// Hosts may hand the same memory in and out, or let one channel's output
+// overwrite the other channel's input; channels are processed in order.
+TEST_F(ProcessorTest, AliasedBuffersGiveTheChannelByChannelResult) {
+  constexpr size_t n = 96;
+  const std::vector<float> a = Noise(n), b = Noise(n, 0.5f);
+  auto fresh = [] {
+    auto q = std::make_unique<processor>();
+    EXPECT_FALSE(q->Initialize(48000, 512).has_value());
+    return q;
+  };
+
+  // In place.
+  std::vector<float> l = a, r = b;
+  RunBlock(*fresh(), {l, r}, {l, r}, n);
+  const Stereo apart = Process(*fresh(), a, b);
+  EXPECT_TRUE(SameBits(l, apart.left));
+  EXPECT_TRUE(SameBits(r, apart.right));
+
+  // Output 0 is input 1: the right channel filters the left's result.
+  std::vector<float> in0 = a, shared = b, out1(n);
+  RunBlock(*fresh(), {in0, shared}, {shared, out1}, n);
+  const std::vector<float> leftResult = Process(*fresh(), a, {}).left;
+  const std::vector<float> rightResult = Process(*fresh(), std::vector<float>(n), leftResult).right;
+  EXPECT_TRUE(SameBits(shared, leftResult));
+  EXPECT_TRUE(SameBits(out1, rightResult));
+}
+
+TEST_F(ProcessorTest, UnchangedSettingsDoNotRedesign) {
+  Init(48000);
+  const processor::DesignState initial = p.Design();
+  Settle();
+  Settle();
+  EXPECT_EQ(p.Design().designs, initial.designs);
+
+  SetSections(4);
+  Settle();
+  EXPECT_EQ(p.Design().stages, 4);
+  EXPECT_EQ(p.Design().designs, initial.designs);
+
+  Param(kFrequencyID).SetPlain(1000);
+  Settle();
+  EXPECT_EQ(p.Design().designs, initial.designs + 1);
+  Param(kBandwidthID).SetPlain(2);
+  Settle();
+  EXPECT_EQ(p.Design().designs, initial.designs + 2);
+  EXPECT_NE(p.Design().coefficients.B1, initial.coefficients.B1);
+}
+
+TEST_F(ProcessorTest, SetActiveClearsFilterStateButKeepsCoefficients) {
+  SetSections(4);
+  Init(48000);
+  processor fresh;
+  fresh.GetParameters()->Get(kOrderID)->SetNormalized(1);
+  ASSERT_FALSE(fresh.Initialize(48000, 512).has_value());
+  const Stereo expected = Process(fresh, Impulse(256), Impulse(256));
+
+  Process(p, Noise(512, 100), Noise(512, 100));
+  ASSERT_FALSE(p.SetActive(false).has_value());  // does nothing
+  EXPECT_FALSE(SameBits(Process(p, Impulse(256), Impulse(256)).left, expected.left));
+
+  Process(p, Noise(512, 100), Noise(512, 100));
+  ASSERT_FALSE(p.SetActive(true).has_value());
+  const Stereo after = Process(p, Impulse(256), Impulse(256));
+  EXPECT_TRUE(SameBits(after.left, expected.left));
+  EXPECT_TRUE(SameBits(after.right, expected.right));
+}
+
+TEST_F(ProcessorTest, OrderDisplayRoundsHalvesUpWhileTheSoundRoundsToEven) {
+  Init(48000);
+  struct Case {
+    double normalized;
+    int sections;
+    const char* display;
+  };
+  const Case cases[] = {{0, 0, "0"},     {0.125, 0, "2"}, {0.25, 1, "2"},   {0.375, 2, "4"},
+                        {0.5, 2, "4"},   {0.625, 2, "6"}, {0.75, 3, "6"},   {0.875, 4, "8"},
+                        {1, 4, "8"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.normalized);
+    Param(kOrderID).SetNormalized(k.normalized);
+    Settle();
+    EXPECT_EQ(p.Design().stages, k.sections);
+    EXPECT_EQ(Param(kOrderID).FormatValue(k.normalized), k.display);
+  }
+}
+
+TEST_F(ProcessorTest, ParameterTexts) {
+  Parameter& frequency = Param(kFrequencyID);
+  Parameter& bandwidth = Param(kBandwidthID);
+  Parameter& order = Param(kOrderID);
+  EXPECT_EQ(frequency.FormatValue(frequency.Normalize(200)), "200");
+  EXPECT_EQ(frequency.FormatValue(frequency.Normalize(1234.56)), "1234.6");
+  EXPECT_EQ(bandwidth.FormatValue(bandwidth.DefaultValue), "1.4");
+  EXPECT_EQ(bandwidth.FormatValue(1), "10");
+  EXPECT_EQ(bandwidth.FormatValue(0), "0.01");
+
+  const korvax::Result<double> six = order.ParseValue("6");
+  ASSERT_TRUE(six.has_value());
+  EXPECT_EQ(*six, 0.75);
+  const korvax::Result<double> bad = order.ParseValue("six");
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_TRUE(Is(bad.error(), korvax::kInvalidSyntax));
+  EXPECT_EQ(Param(kCC70ID).FormatValue(0.5), "0.50");
+}
+
+TEST_F(ProcessorTest, ParameterDefinitions) {
+  struct Case {
+    uint32_t id;
+    const char* name;
+    const char* unit;
+    double min, max, defaultPlain;
+    int32_t steps;
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {kFrequencyID, "Frequency", "Hz", 20, 20000, 200, 0, 1},
+      {kOrderID, "Order", "", 0, 4, 2, 4, 1},
+      {kBandwidthID, "Bandwidth", "Oct", 0.009999999776482582, 10, 1.399999976158142, 0, 1},
+      {kCC70ID, "MIDI CC 70", "", 0, 1, 0, 0, 17},
+      {kCC71ID, "MIDI CC 71", "", 0, 1, 0, 0, 17},
+      {kCC72ID, "MIDI CC 72", "", 0, 1, 0, 0, 17},
+  };
+  korvax::param::Registry& registry = *p.GetParameters();
+  ASSERT_EQ(registry.Count(), 6);
+  for (int32_t i = 0; i < 6; ++i) {
+    const Case& k = cases[i];
+    SCOPED_TRACE(k.name);
+    const Parameter& param = *registry.GetByIndex(i);
+    EXPECT_EQ(param.ID, k.id);
+    EXPECT_EQ(param.Name, k.name);
+    EXPECT_EQ(param.ShortName, k.name);
+    EXPECT_EQ(param.Unit, k.unit);
+    EXPECT_EQ(param.Min, k.min);
+    EXPECT_EQ(param.Max, k.max);
+    EXPECT_EQ(param.StepCount, k.steps);
+    EXPECT_EQ(param.Flags, k.flags);
+    EXPECT_EQ(param.UnitID, 0);
+    EXPECT_NEAR(param.Denormalize(param.DefaultValue), k.defaultPlain, 1e-12 * k.max);
+    EXPECT_EQ(param.GetNormalized(), param.DefaultValue);
+  }
+  EXPECT_EQ(registry.Get(kFrequencyID)->LogarithmicFactor(), 1000.0);
+}
+
+TEST_F(ProcessorTest, BusLayout) {
+  const korvax::bus::Configuration& buses = *p.GetBuses();
+  ASSERT_EQ(buses.AudioBuses().size(), 2u);
+  ASSERT_EQ(buses.EventBuses().size(), 1u);
+  const korvax::bus::Info& in = buses.AudioBuses()[0];
+  const korvax::bus::Info& out = buses.AudioBuses()[1];
+  const korvax::bus::Info& midi = buses.EventBuses()[0];
+  EXPECT_EQ(in.Name, "Stereo Input");
+  EXPECT_EQ(in.Direction, korvax::bus::Direction::Input);
+  EXPECT_EQ(in.ChannelCount, 2);
+  EXPECT_EQ(out.Name, "Stereo Output");
+  EXPECT_EQ(out.Direction, korvax::bus::Direction::Output);
+  EXPECT_EQ(out.ChannelCount, 2);
+  EXPECT_EQ(midi.Name, "MIDI In");
+  EXPECT_EQ(midi.Direction, korvax::bus::Direction::Input);
+  EXPECT_EQ(midi.ChannelCount, 1);
+  for (const korvax::bus::Info* b : {&in, &out, &midi}) {
+    EXPECT_EQ(b->BusType, korvax::bus::Type::Main);
+    EXPECT_TRUE(b->Active());
+  }
+  EXPECT_EQ(p.GetLatencySamples(), 0);
+  EXPECT_EQ(p.GetTailSamples(), 0);
+}
+
+TEST(MidiCurvesTest, ControllerValuesAndFrequencyCurves) {
+  EXPECT_EQ(midiValue(64 / 127.0), static_cast<float>(64 / 127.0));
+  EXPECT_EQ(midiValue(0.3 / 127), 0.0f);
+  EXPECT_EQ(midiValue(0.6 / 127), static_cast<float>(1 / 127.0));
+  EXPECT_EQ(midiFrequency(0), 20.0f);
+  EXPECT_EQ(midiFrequency(1), 20000.0f);  // unclamped it lies just above
+  EXPECT_EQ(releaseFrequency(0), 20.0f);
+  EXPECT_NEAR(releaseFrequency(1), 20000, 0.01);
+}
+
+// The release curve is the Frequency parameter's own curve, up to single
+// precision.
+TEST_F(ProcessorTest, ReleaseCurveFollowsTheFrequencyParameter) {
+  const Parameter& frequency = Param(kFrequencyID);
+  for (double n : {0.01, 0.1, 1 / 3.0, 0.5, 0.77, 0.99}) {
+    const double plain = frequency.Denormalize(n);
+    EXPECT_NEAR(releaseFrequency(n), plain, plain * 1e-6) << n;
+  }
+}
+
+}  // namespace
+}  // namespace velmor
