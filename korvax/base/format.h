@@ -16,11 +16,15 @@ std::string FormatFixed(double value, int decimals);
 std::string FormatG(double value, int precision);
 // Plain "%g": FormatG(value, 6).
 std::string FormatG(double value);
-// The shortest decimal that reads back as exactly `value` (%v): 0.25 -> "0.25",
-// 1e21 -> "1e+21", 1e-7 -> "1e-07"; "NaN", "+Inf", "-Inf".
+// The shortest decimal that reads back as exactly `value` (%v), in exponent
+// form when the decimal exponent is below -4 or at least 21: 0.25 -> "0.25",
+// 123456789 -> "123456789", 1e21 -> "1e+21", 1e-7 -> "1e-07"; "NaN", "+Inf",
+// "-Inf".
 std::string FormatShortest(double value);
 // %q: the text in double quotes, with backslash escapes for quotes,
-// backslashes and control characters.
+// backslashes and control characters (\a \b \f \n \r \t \v, other C0
+// controls and DEL as \xNN, C1 controls as \u00NN); each byte of invalid
+// UTF-8 becomes \xNN; other characters are kept.
 std::string Quote(std::string_view text);
 // %08X.
 std::string FormatHex8(uint32_t value);
@@ -28,10 +32,12 @@ std::string FormatHex8(uint32_t value);
 // Error kinds of ParseFloat failures ("invalid syntax", "value out of range").
 extern const ErrorKind kInvalidSyntax;
 extern const ErrorKind kOutOfRange;
-// Strict number parser: optional sign, digits, optional fraction and exponent,
-// or the words "inf"/"infinity"/"nan" in any case. No surrounding spaces, no
-// suffixes. Errors read "parse number <%q text>: invalid syntax" (or
-// ": value out of range" for magnitudes beyond double), wrapping the kind.
+// Strict number parser: optional sign, digits with an optional fraction
+// (".5" and "5." included) and exponent, or the words "inf"/"infinity" (with
+// an optional sign) and "nan" in any case. No surrounding spaces, no
+// suffixes, no hexadecimal. Errors read `parse number "2 Hz": invalid syntax`
+// (or ": value out of range" for magnitudes beyond double), wrapping the
+// kind; magnitudes below the smallest subnormal read as zero.
 Result<double> ParseFloat(std::string_view text);
 
 }  // namespace korvax

@@ -91,6 +91,7 @@ class Builder {
   Builder& Hidden();
 
   // The parameter in every case, and the joined validation error if any.
+  // Either call hands the parameter over: a builder builds once.
   std::pair<std::unique_ptr<Parameter>, Status> TryBuild();
   std::unique_ptr<Parameter> Build();
 
