@@ -1,0 +1,57 @@
+#include "tools/velmor-host/command_line.h"
+
+#include "tools/velmor-host/numbers.h"
+
+#include <algorithm>
+
+namespace velmorhost {
+
+std::expected<CommandLine, std::string> ParseCommandLine(const std::vector<std::string>& args,
+                                                         const std::vector<std::string>& allowed) {
+    CommandLine cl;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!arg.starts_with("--")) {
+            cl.positional.push_back(arg);
+            continue;
+        }
+        const size_t eq = arg.find('=');
+        const std::string name = arg.substr(0, eq);
+        if (std::ranges::find(allowed, name) == allowed.end())
+            return std::unexpected("unknown option " + name + " (try --help)");
+        std::string value;
+        if (eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return std::unexpected("option " + name + " needs a value");
+        }
+
+        if (name == "--set") {
+            auto set = ParseSetOption(value);
+            if (!set) return std::unexpected(set.error());
+            cl.sets.push_back(std::move(*set));
+        } else if (name == "--automate") {
+            cl.automate = value;
+        } else if (name == "--block") {
+            const auto n = ParseNumber<int32_t>(value);
+            if (!n || *n <= 0 || *n > 1048576)
+                return std::unexpected("--block expects a positive whole number, got \"" + value + "\"");
+            cl.block = *n;
+        } else if (name == "--rate") {
+            const auto hz = ParseNumber<int32_t>(value);
+            if (!hz || *hz < 1 || *hz > 1000000)
+                return std::unexpected("--rate expects a whole sample rate in Hz, got \"" + value + "\"");
+            cl.rate = *hz;
+        } else if (name == "--seconds") {
+            const auto s = ParseNumber<double>(value);
+            if (!s || *s <= 0 || *s > 3600)
+                return std::unexpected("--seconds expects a duration in seconds (up to 3600), got \"" + value + "\"");
+            cl.seconds = *s;
+        }
+    }
+    return cl;
+}
+
+}  // namespace velmorhost

@@ -1,0 +1,28 @@
+// Options of the render and bench commands.
+#pragma once
+
+#include "tools/velmor-host/set_option.h"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmorhost {
+
+struct CommandLine {
+    std::vector<std::string> positional;
+    std::vector<SetOption> sets;
+    std::optional<std::string> automate;
+    std::optional<int32_t> block;
+    std::optional<double> rate;
+    std::optional<double> seconds;
+};
+
+// Options take their value as the next argument or after '='
+// ("--block 256", "--block=256"). `allowed` lists the option names the
+// command accepts, e.g. {"--set", "--seconds"}.
+std::expected<CommandLine, std::string> ParseCommandLine(const std::vector<std::string>& args,
+                                                         const std::vector<std::string>& allowed);
+
+}  // namespace velmorhost
