@@ -48,6 +48,8 @@ class EventQueue {
  public:
   explicit EventQueue(size_t capacity = 128) { events_.reserve(capacity); }
   // Inserts after existing events with the same offset. False when full.
+  // Note events copy without allocating; an event carrying SysEx bytes copies
+  // them.
   bool Add(const Event& event);
   void AppendAllEvents(std::vector<Event>& list) const;
   void Clear() { events_.clear(); }
