@@ -9,8 +9,9 @@ namespace velmorhost {
 using Channels = std::vector<std::vector<float>>;
 
 // `seconds` of deterministic stereo: a logarithmic sine sweep from 20 Hz to
-// 20 kHz (or 0.45 of the rate, if lower), a click every quarter second and quiet noise from a fixed-seed
-// generator; the right channel sweeps a quarter period behind the left.
+// 20 kHz (or 0.45 of the rate, if lower), a click every quarter second and
+// quiet noise from a fixed-seed generator; the right channel sweeps a
+// quarter period behind the left.
 Channels MakeTestSignal(double sampleRate, double seconds);
 
 }  // namespace velmorhost
