@@ -48,7 +48,7 @@ void writeBGRX(std::uint8_t* out, const std::uint8_t* p, std::uint8_t top) {
     out[3] = top;
 }
 
-void shuffleSampled(std::uint8_t* out, const std::uint8_t* row, const std::vector<int>& xs, std::uint8_t top) {
+void shuffleSampled(std::uint8_t* out, const std::uint8_t* row, std::span<const int> xs, std::uint8_t top) {
     for (std::size_t x = 0; x < xs.size(); ++x) {
         writeBGRX(out + 4 * x, row + 4 * static_cast<std::size_t>(xs[x]), top);
     }
@@ -100,11 +100,17 @@ struct PixelTables {
 
 // One general-path row; the byte count and order are template arguments so
 // the inner loop unrolls.
+// Everything the loop reads is copied into locals first: the byte stores may
+// alias any memory, which would make the compiler reload it per pixel.
 template <std::size_t Bytes, bool MSBFirst>
-void packRow(std::uint8_t* out, const std::uint8_t* row, const std::vector<int>& xs, const PixelTables& tables) {
+void packRow(std::uint8_t* out, const std::uint8_t* row, std::span<const int> xs, const PixelTables& tables) {
+    const std::uint32_t* red = tables.red.data();
+    const std::uint32_t* green = tables.green.data();
+    const std::uint32_t* blue = tables.blue.data();
+    const std::uint32_t opaque = tables.opaque;
     for (std::size_t x = 0; x < xs.size(); ++x) {
         const std::uint8_t* p = row + 4 * static_cast<std::size_t>(xs[x]);
-        const std::uint32_t pixel = tables.red[p[0]] | tables.green[p[1]] | tables.blue[p[2]] | tables.opaque;
+        const std::uint32_t pixel = red[p[0]] | green[p[1]] | blue[p[2]] | opaque;
         for (std::size_t i = 0; i < Bytes; ++i) {
             const std::size_t shift = 8 * (MSBFirst ? Bytes - 1 - i : i);
             out[Bytes * x + i] = static_cast<std::uint8_t>(pixel >> shift);
@@ -112,7 +118,7 @@ void packRow(std::uint8_t* out, const std::uint8_t* row, const std::vector<int>&
     }
 }
 
-using PackRow = void (*)(std::uint8_t*, const std::uint8_t*, const std::vector<int>&, const PixelTables&);
+using PackRow = void (*)(std::uint8_t*, const std::uint8_t*, std::span<const int>, const PixelTables&);
 
 template <std::size_t Bytes>
 PackRow packRowFor(bool msbFirst) {
