@@ -1,7 +1,6 @@
 #include "render/basics.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace render {
@@ -39,19 +38,6 @@ RenderingBuffer::RenderingBuffer(std::span<std::uint8_t> buf, int width, int hei
   if (stride < 0 && height > 0) {
     startOffset_ = static_cast<std::int64_t>(height - 1) * -static_cast<std::int64_t>(stride);
   }
-}
-
-std::span<std::uint8_t> RenderingBuffer::Row(int y) const {
-  if (y < 0 || y >= height_) {
-    return {};
-  }
-  const std::int64_t offset = static_cast<std::int64_t>(y) * stride_ + startOffset_;
-  const auto size = static_cast<std::int64_t>(buf_.size());
-  if (offset < 0 || offset >= size) {
-    return {};
-  }
-  const std::int64_t length = std::min<std::int64_t>(std::llabs(stride_), size - offset);
-  return buf_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
 }
 
 }  // namespace render

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -51,7 +52,19 @@ class RenderingBuffer {
 
   // Row y, |stride| bytes cut at the end of the buffer; empty for any y
   // outside 0..height-1 or a row that would start outside the buffer.
-  std::span<std::uint8_t> Row(int y) const;
+  std::span<std::uint8_t> Row(int y) const {
+    if (y < 0 || y >= height_) {
+      return {};
+    }
+    const std::int64_t offset = static_cast<std::int64_t>(y) * stride_ + startOffset_;
+    const auto size = static_cast<std::int64_t>(buf_.size());
+    if (offset < 0 || offset >= size) {
+      return {};
+    }
+    const std::int64_t length = std::min<std::int64_t>(stride_ < 0 ? -static_cast<std::int64_t>(stride_) : stride_,
+                                                       size - offset);
+    return buf_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+  }
 
   int Width() const { return width_; }
   int Height() const { return height_; }

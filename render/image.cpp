@@ -6,23 +6,6 @@
 
 namespace render {
 
-const std::uint8_t* imagePixelFormat::fetch() {
-  const engine::Image& img = *img_;
-  if (img.width <= 0 || img.height <= 0 || img.Data.empty()) {
-    pixelBuf_ = {0, 0, 0, 0};
-    return pixelBuf_.data();
-  }
-  const auto x = static_cast<std::size_t>(std::clamp<std::int64_t>(x_, 0, img.width - 1));
-  const int y = static_cast<int>(std::clamp<std::int64_t>(y_, 0, img.height - 1));
-  const std::span<const std::uint8_t> row = img.renBuf.Row(y);
-  if (row.size() < x * 4 + 4) {
-    pixelBuf_ = {0, 0, 0, 0};
-  } else {
-    std::copy_n(row.data() + x * 4, 4, pixelBuf_.data());
-  }
-  return pixelBuf_.data();
-}
-
 namespace {
 
 constexpr double kPi = std::numbers::pi;
