@@ -1,0 +1,154 @@
+// componentImpl: the whole VST3 component surface on top of one processor.
+// Lifecycle, buses, the process call with sample-accurate chunking, the
+// controller side and the MIDI-controller mapping.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "korvax/base/error.h"
+#include "korvax/framework/bus/bus.h"
+#include "korvax/framework/param/param.h"
+#include "korvax/framework/process/context.h"
+#include "korvax/midi/event.h"
+#include "korvax/plugin/processor.h"
+#include "korvax/plugin/programs.h"
+#include "vst3/vst3_c_api.h"
+
+namespace korvax::plugin {
+
+struct componentWrapper;
+
+// The host's processing setup, copied field by field.
+struct ProcessSetup {
+  int32_t ProcessMode = 0;
+  int32_t SymbolicSampleSize = 0;
+  int32_t MaxSamplesPerBlock = 0;
+  double SampleRate = 0;
+};
+
+class componentImpl {
+ public:
+  explicit componentImpl(std::unique_ptr<Processor> processor);
+  ~componentImpl();
+
+  Processor* processor() const { return processor_.get(); }
+  void setWrapper(componentWrapper* wrapper) { wrapper_ = wrapper; }
+  // Builds the factory programs of a FactoryProgramProvider processor and
+  // registers their parameter.
+  Status attachPrograms();
+  factoryPrograms* programs() const { return programs_.get(); }
+
+  // Lifecycle.
+  Status Initialize();
+  Status Terminate();
+  std::array<uint8_t, 16> GetControllerClassID();
+  Status SetIOMode(int32_t mode);
+  Status SetActive(bool active);
+  Status CanProcessSampleSize(int32_t size);
+  uint32_t GetLatencySamples();
+  uint32_t GetTailSamples();
+  Status SetupProcessing(const ProcessSetup* setup);
+  Status SetProcessing(bool processing);
+
+  // Buses.
+  int32_t GetBusCount(int32_t mediaType, int32_t direction);
+  Result<bus::Info> GetBusInfo(int32_t mediaType, int32_t direction, int32_t index);
+  Status ActivateBus(int32_t mediaType, int32_t direction, int32_t index, bool state);
+  Result<uint64_t> GetBusArrangement(int32_t direction, int32_t index);
+  Status SetBusArrangements(std::span<const uint64_t> inputs, std::span<const uint64_t> outputs);
+
+  // The audio thread's call.
+  Status Process(const Vst3ProcessData* data);
+
+  // Controller side.
+  Result<param::Registry*> parameterRegistry() const;
+  int32_t GetParameterCount();
+  Result<const param::Parameter*> GetParameterInfo(int32_t index);
+  Result<std::string> GetParamStringByValue(uint32_t id, double value);
+  Result<double> GetParamValueByString(uint32_t id, const std::string& text);
+  double NormalizedParamToPlain(uint32_t id, double value);
+  double PlainParamToNormalized(uint32_t id, double plain);
+  double GetParamNormalized(uint32_t id);
+  Status SetParamNormalized(uint32_t id, double value);
+  void observeSetComponentHandler(bool present);
+
+  // State (component_state.cpp): the whole stream in memory, both ways.
+  Result<std::vector<uint8_t>> GetState();
+  Status SetState(std::span<const uint8_t> bytes);
+
+  // MIDI-controller mapping.
+  bool HasMIDIControllerMapping() const { return midiMapper_ != nullptr; }
+  Result<uint32_t> MIDIControllerAssignment(int32_t busIndex, int16_t channel, int16_t controller);
+
+  // The processor's capability, when it has it (used at instance creation).
+  LatencyChangeProcessor* latencyChangeProcessor() const { return latencyChange_; }
+
+  // Current process context (tests and the state code read it).
+  process::Context* currentContext() const { return processCtx_.load(std::memory_order_acquire); }
+
+ private:
+  void observe(std::string_view method, int64_t a = 0, int64_t b = 0, int64_t c = 0, double f = 0);
+  std::shared_ptr<bus::Configuration> buses();
+  std::unique_ptr<process::Context> newContext(int32_t blockSize, int32_t changeCapacity) const;
+  void attachBuses(process::Context& ctx);
+  void publishContext(std::unique_ptr<process::Context> ctx);
+
+  // Process steps, in the order they run.
+  void prepareProcessContext(process::Context& ctx);
+  void updateTransport(process::Context& ctx, const Vst3ProcessContext* host);
+  void mapAudioBuffers(process::Context& ctx, const Vst3ProcessData& data);
+  size_t appendAudioBuffers(std::span<process::Channel> storage, size_t used, std::span<process::BusBuffers> buses,
+                            const Vst3AudioBusBuffers* host, int32_t hostCount, int32_t n);
+  void collectInputEvents(Vst3IEventList* events);
+  void collectParameterChanges(process::Context& ctx, Vst3IParameterChanges* changes);
+  void processSampleAccurate(process::Context& ctx, Vst3IEventList* outputEvents);
+  void processChunk(process::Context& ctx, int32_t start, int32_t end, Vst3IEventList* outputEvents);
+  size_t sliceBusBuffers(std::span<process::BusBuffers> chunkBuses, std::span<process::BusBuffers> fullBuses,
+                         std::span<process::Channel> list, int32_t start, int32_t end);
+  void applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group);
+  void publishInputEvents(process::Context& ctx, int32_t start, int32_t end);
+  void sendOutputNotes(process::Context& ctx, Vst3IEventList* outputEvents, int32_t start);
+
+  std::unique_ptr<Processor> processor_;
+  // Capabilities, asked for once.
+  HostCallObserver* hostCallObserver_ = nullptr;
+  TerminatingProcessor* terminating_ = nullptr;
+  ProcessingStateProcessor* processingState_ = nullptr;
+  OutputEventCapacityProvider* outputEventCapacity_ = nullptr;
+  LatencyChangeProcessor* latencyChange_ = nullptr;
+  AutomationParameterProcessor* automation_ = nullptr;
+  ControllerParameterProcessor* controllerChange_ = nullptr;
+  MIDIControllerMapper* midiMapper_ = nullptr;
+
+  std::atomic<process::Context*> processCtx_{nullptr};
+  // The published context and the one before it: a process call that began
+  // on the old one may still be running when setup replaces it.
+  std::unique_ptr<process::Context> ownedCtx_, retiredCtx_;
+  std::shared_ptr<bus::Configuration> busConfig_;
+  std::atomic<uint64_t> sampleRateBits_{0};
+  std::atomic<bool> processing_{false};
+  int32_t maxBlockSize_ = 8192;
+  bool active_ = false;
+  bool terminated_ = false;
+  std::mutex mu_;
+  componentWrapper* wrapper_ = nullptr;
+  param::Registry* params_ = nullptr;  // the processor's, asked for once
+  std::unique_ptr<factoryPrograms> programs_;
+
+  // Audio-thread scratch, sized at setup.
+  std::vector<process::Channel> chunkInput_, chunkOutput_;
+  std::vector<process::BusBuffers> chunkInputBuses_, chunkOutputBuses_;
+  std::vector<midi::Event> blockEvents_, outputEvents_;
+  std::optional<bus::Info> noteOutputBus_;
+  Vst3Event cEvent_{};
+};
+
+}  // namespace korvax::plugin
