@@ -116,11 +116,13 @@ TEST(StreamWrapper, ReadPassesShortCountsAndRejectsImpossibleOnes) {
   EXPECT_EQ(f.reads, 0) << "an empty buffer must not reach the host";
   EXPECT_EQ(w.Read(buf).value(), 3);
 
-  f.readReportOverride = -1;
-  EXPECT_EQ(w.Read(buf).error().Text(), "invalid length");
-  // A host claiming more than was asked for must not move the caller past its buffer.
-  f.readReportOverride = 9;
-  EXPECT_EQ(w.Read(buf).error().Text(), "invalid length");
+  // Negative, and more than was asked for (which would move the caller past its buffer).
+  for (int32_t reported : {-1, 9}) {
+    f.readReportOverride = reported;
+    Result<int32_t> n = w.Read(buf);
+    ASSERT_FALSE(n) << reported;
+    EXPECT_EQ(n.error().Text(), "invalid length");
+  }
 }
 
 TEST(StreamWrapper, WriteReportsShortWriteWithTheAcceptedCount) {
