@@ -34,6 +34,9 @@ std::expected<CommandLine, std::string> ParseCommandLine(const std::vector<std::
             cl.sets.push_back(std::move(*set));
         } else if (name == "--automate") {
             cl.automate = value;
+        } else if (name == "--state") {
+            if (value.empty()) return std::unexpected("--state expects a state file");
+            cl.state = value;
         } else if (name == "--block") {
             const auto n = ParseNumber<int32_t>(value);
             if (!n || *n <= 0 || *n > 1048576)

@@ -17,6 +17,7 @@ struct CommandLine {
     std::optional<int32_t> block;
     std::optional<double> rate;
     std::optional<double> seconds;
+    std::optional<std::string> state;
 };
 
 // Options take their value as the next argument or after '='

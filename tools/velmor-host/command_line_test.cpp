@@ -5,7 +5,7 @@
 namespace velmorhost {
 namespace {
 
-const std::vector<std::string> kRenderOptions = {"--set", "--automate", "--block", "--rate"};
+const std::vector<std::string> kRenderOptions = {"--set", "--automate", "--block", "--rate", "--state"};
 
 TEST(ParseCommandLine, CollectsPositionalsAndOptionsInBothSpellings) {
     auto cl = ParseCommandLine({"V.vst3", "--set", "Order=0.5", "in.wav", "--block=256", "--set=1=text:3",
@@ -21,6 +21,24 @@ TEST(ParseCommandLine, CollectsPositionalsAndOptionsInBothSpellings) {
     EXPECT_EQ(cl->automate, "a.txt");
     EXPECT_EQ(cl->rate, 44100.0);
     EXPECT_FALSE(cl->seconds);
+    EXPECT_FALSE(cl->state);
+}
+
+TEST(ParseCommandLine, TakesAStateFileInBothSpellingsOnlyWhereAllowed) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"V.vst3", "--state", "a b.state", "o.wav"},
+                                                 std::vector<std::string>{"V.vst3", "--state=a b.state", "o.wav"}}) {
+        auto cl = ParseCommandLine(args, kRenderOptions);
+        ASSERT_TRUE(cl) << cl.error();
+        EXPECT_EQ(cl->state, "a b.state");
+        EXPECT_EQ(cl->positional, (std::vector<std::string>{"V.vst3", "o.wav"}));
+    }
+    // state save takes --set only; state load takes no options at all.
+    auto save = ParseCommandLine({"V.vst3", "f", "--state", "g"}, {"--set"});
+    ASSERT_FALSE(save);
+    EXPECT_EQ(save.error(), "unknown option --state (try --help)");
+    auto load = ParseCommandLine({"V.vst3", "f", "--set", "Order=1"}, {});
+    ASSERT_FALSE(load);
+    EXPECT_EQ(load.error(), "unknown option --set (try --help)");
 }
 
 TEST(ParseCommandLine, RejectsUnknownMissingAndInvalidValues) {
@@ -36,6 +54,8 @@ TEST(ParseCommandLine, RejectsUnknownMissingAndInvalidValues) {
         {{"--block", "12x"}, "--block expects a positive whole number, got \"12x\""},
         {{"--rate", "44100.5"}, "--rate expects a whole sample rate in Hz, got \"44100.5\""},
         {{"--set", "Order"}, "--set expects NAME_OR_ID=VALUE, got \"Order\""},
+        {{"--state="}, "--state expects a state file"},
+        {{"--state"}, "option --state needs a value"},
     };
     for (const Case& c : cases) {
         auto cl = ParseCommandLine(c.args, kRenderOptions);

@@ -4,6 +4,7 @@
 #include "host/plugin.h"
 #include "host/text.h"
 #include "tools/velmor-host/numbers.h"
+#include "tools/velmor-host/parameter_text.h"
 
 #include <cstring>
 #include <iostream>
@@ -122,15 +123,6 @@ void printBuses(host::Plugin& p) {
             }
         }
     }
-}
-
-std::string ValueText(Vst3IEditController* c, Vst3ParamID id, double value) {
-    Vst3String128 text = {};
-    if (c->lpVtbl->getParamStringByValue(c, id, value, text) != VST3_kResultOk) return "(no text)";
-    std::string quoted(1, '"');
-    quoted += host::Utf16ToUtf8(text, 128);
-    quoted += '"';
-    return quoted;
 }
 
 void printParameters(host::Plugin& p) {

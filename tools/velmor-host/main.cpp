@@ -8,8 +8,10 @@ namespace {
 constexpr const char* kUsage = R"(usage:
   velmor-host info BUNDLE
   velmor-host render BUNDLE [IN.wav] OUT.wav [--set NAME_OR_ID=VALUE ...] [--automate FILE]
-                     [--block N] [--rate HZ]
+                     [--block N] [--rate HZ] [--state FILE]
   velmor-host bench BUNDLE [BUNDLE ...] [--set NAME_OR_ID=VALUE ...] [--seconds S]
+  velmor-host state save BUNDLE FILE [--set NAME_OR_ID=VALUE ...]
+  velmor-host state load BUNDLE FILE
 
 BUNDLE is a directory X.vst3 (or the .so inside it).
 
@@ -20,6 +22,9 @@ render   streams IN.wav (any file libsndfile reads) through the effect block by 
          (sweep, clicks, noise) is rendered at --rate Hz (default 48000).
 bench    processes the same test signal (default 2 s) in blocks of 512 through each
          bundle in turn, several rounds, and prints the median time per stereo frame.
+state    save writes the component state (IComponent::getState) of a fresh instance, with
+         the --set values applied, to FILE; load gives FILE to a fresh instance
+         (IComponent::setState) and prints every parameter with its value and text.
 
 --set NAME_OR_ID=VALUE   NAME is a parameter title (any case) or its numeric id. VALUE is a
                          normalised value 0..1, or text:TEXT to let the plug-in parse TEXT
@@ -29,6 +34,8 @@ bench    processes the same test signal (default 2 s) in blocks of 512 through e
 --block N                block size for render (default 512).
 --rate HZ                sample rate of the built-in test signal (render without IN.wav).
 --seconds S              length of the bench signal.
+--state FILE             render: load this saved state before processing; --set values
+                         are applied on top of it.
 )";
 
 }  // namespace
@@ -49,6 +56,7 @@ int main(int argc, char** argv) {
     if (args[0] == "info") return velmorhost::RunInfo(rest);
     if (args[0] == "render") return velmorhost::RunRender(rest);
     if (args[0] == "bench") return velmorhost::RunBench(rest);
+    if (args[0] == "state") return velmorhost::RunState(rest);
     return velmorhost::Fail("unknown command \"" + args[0] + "\" (try --help)");
 }
 

@@ -4,6 +4,7 @@
 #include "tools/velmor-host/commands.h"
 #include "tools/velmor-host/numbers.h"
 #include "tools/velmor-host/session.h"
+#include "tools/velmor-host/state_file.h"
 
 #include <unistd.h>
 
@@ -95,7 +96,7 @@ void printSummary(const Audio& in, const Audio& out, int32_t block) {
 }  // namespace
 
 int RunRender(const Args& args) {
-    auto cl = ParseCommandLine(args, {"--set", "--automate", "--block", "--rate"});
+    auto cl = ParseCommandLine(args, {"--set", "--automate", "--block", "--rate", "--state"});
     if (!cl) return Fail(cl.error());
     if (cl->positional.size() < 2 || cl->positional.size() > 3)
         return Fail("render expects BUNDLE [IN.wav] OUT.wav (try --help)");
@@ -121,7 +122,15 @@ int RunRender(const Args& args) {
         automation = std::move(*points);
     }
 
-    auto session = Session::Open(bundle, in.sampleRate, block, VST3_kOffline);
+    std::vector<uint8_t> state;
+    if (cl->state) {
+        auto bytes = ReadStateFile(*cl->state);
+        if (!bytes) return Fail(bytes.error());
+        if (bytes->empty()) return Fail("state file " + *cl->state + " is empty");
+        state = std::move(*bytes);
+    }
+
+    auto session = Session::Open(bundle, in.sampleRate, block, VST3_kOffline, state);
     if (!session) return Fail(session.error());
     Session& s = **session;
     const auto inChannels = static_cast<int32_t>(in.channels.size());

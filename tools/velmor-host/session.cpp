@@ -1,26 +1,32 @@
 #include "tools/velmor-host/session.h"
 
 #include "host/text.h"
+#include "tools/velmor-host/component_state.h"
 
 #include <algorithm>
 
 namespace velmorhost {
 
 std::expected<std::unique_ptr<Session>, std::string> Session::Open(const std::string& bundle, double sampleRate,
-                                                                  int32_t blockSize, int32_t processMode) {
+                                                                  int32_t blockSize, int32_t processMode,
+                                                                  const std::vector<uint8_t>& state) {
     auto plugin = host::Plugin::Load(bundle);
     if (!plugin) return std::unexpected(plugin.error());
     std::unique_ptr<Session> s(new Session);
     s->plugin_ = std::move(*plugin);
     s->blockSize_ = blockSize;
     s->sampleRate_ = sampleRate;
-    if (auto r = s->setUp(sampleRate, processMode); !r) return std::unexpected(r.error());
+    if (auto r = s->setUp(sampleRate, processMode, state); !r) return std::unexpected(r.error());
     return s;
 }
 
-std::expected<void, std::string> Session::setUp(double sampleRate, int32_t processMode) {
+std::expected<void, std::string> Session::setUp(double sampleRate, int32_t processMode,
+                                                const std::vector<uint8_t>& state) {
     host::Plugin& p = *plugin_;
     if (auto r = p.Initialize(); !r) return r;
+    if (!state.empty()) {
+        if (auto r = LoadComponentState(p, state); !r) return r;
+    }
 
     // Keep the plug-in's own arrangements, but tell it so, as hosts do.
     std::vector<Vst3SpeakerArrangement> arrangements[2];

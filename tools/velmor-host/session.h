@@ -19,8 +19,11 @@ namespace velmorhost {
 
 class Session {
 public:
+    // `state`, when not empty, is loaded into the fresh instance before
+    // processing starts.
     static std::expected<std::unique_ptr<Session>, std::string> Open(const std::string& bundle, double sampleRate,
-                                                                    int32_t blockSize, int32_t processMode);
+                                                                    int32_t blockSize, int32_t processMode,
+                                                                    const std::vector<uint8_t>& state = {});
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -49,7 +52,7 @@ private:
     static int32_t mainChannels(const std::vector<Bus>& buses, int main) {
         return main < 0 ? 0 : static_cast<int32_t>(buses[static_cast<size_t>(main)].buffers.size());
     }
-    std::expected<void, std::string> setUp(double sampleRate, int32_t processMode);
+    std::expected<void, std::string> setUp(double sampleRate, int32_t processMode, const std::vector<uint8_t>& state);
 
     std::unique_ptr<host::Plugin> plugin_;
     int32_t blockSize_ = 0;
