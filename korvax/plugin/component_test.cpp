@@ -12,9 +12,11 @@
 #include "host/event_list.h"
 #include "host/parameter_changes.h"
 #include "host/process_block.h"
+#include "korvax/plugin/editor_parameters.h"
 #include "korvax/plugin/entry.h"
 #include "korvax/plugin/registry.h"
 #include "korvax/plugin/wrapper.h"
+#include "korvax/vst3/error.h"
 
 namespace korvax::plugin {
 namespace {
@@ -466,6 +468,74 @@ TEST_F(ComponentTest, ProgramSelectionWhileProcessingWaitsForTheAudioThread) {
   EXPECT_EQ(script_.appliedPrograms.size(), 2u);
   EXPECT_TRUE(std::none_of(script_.automation.begin(), script_.automation.end(),
                            [](const auto& a) { return a.first == 100; }));
+}
+
+}  // namespace
+}  // namespace korvax::plugin
+
+namespace korvax::plugin {
+namespace {
+
+// A host handler whose beginEdit may swap the component's handler from inside
+// the notification, as a host reacting to an edit might.
+struct swappingHandler {
+  Vst3IComponentHandler iface;
+  std::atomic<int> refs{1};
+  int begins = 0;
+  componentWrapper* swapOn = nullptr;
+  Vst3IComponentHandler* replacement = nullptr;
+};
+
+swappingHandler* fromIface(Vst3IComponentHandler* self) { return reinterpret_cast<swappingHandler*>(self); }
+
+Vst3TResult handlerQuery(Vst3IComponentHandler*, const uint8_t*, void** obj) {
+  *obj = nullptr;
+  return VST3_kNoInterface;
+}
+uint32_t handlerAddRef(Vst3IComponentHandler* self) { return static_cast<uint32_t>(++fromIface(self)->refs); }
+uint32_t handlerRelease(Vst3IComponentHandler* self) { return static_cast<uint32_t>(--fromIface(self)->refs); }
+Vst3TResult handlerBegin(Vst3IComponentHandler* self, Vst3ParamID) {
+  swappingHandler* h = fromIface(self);
+  h->begins++;
+  if (h->swapOn != nullptr) h->swapOn->setComponentHandler(h->replacement);
+  return VST3_kResultOk;
+}
+Vst3TResult handlerOther(Vst3IComponentHandler*, Vst3ParamID) { return VST3_kResultOk; }
+Vst3TResult handlerPerform(Vst3IComponentHandler*, Vst3ParamID, double) { return VST3_kResultOk; }
+Vst3TResult handlerRestart(Vst3IComponentHandler*, int32_t) { return VST3_kResultOk; }
+
+const Vst3IComponentHandlerVtbl swappingVtbl = {handlerQuery, handlerAddRef, handlerRelease, handlerBegin,
+                                                 handlerPerform, handlerOther, handlerRestart};
+
+TEST_F(ComponentTest, EditorEditsClampNotifyAndRejectBadInput) {
+  componentWrapper* w = lookupComponent(handle_);
+  EditorParameters params(w);
+  // Without a handler the value still changes.
+  EXPECT_FALSE(params.PerformEdit(1, 1.5).has_value());
+  EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 1), 1.0);
+  EXPECT_TRUE(params.PerformEdit(1, NAN).has_value());
+  EXPECT_TRUE(params.BeginEdit(42).has_value());
+  EXPECT_TRUE(params.EndEdit(42).has_value());
+  EXPECT_TRUE(Is(*w->markEditorDirty(), vst3::kNotImplemented));
+}
+
+TEST_F(ComponentTest, ReplacingTheHandlerDuringANotificationFinishesOnTheOldOne) {
+  componentWrapper* w = lookupComponent(handle_);
+  swappingHandler second{{&swappingVtbl}};
+  swappingHandler first{{&swappingVtbl}};
+  first.swapOn = w;
+  first.replacement = &second.iface;
+  ASSERT_EQ(FwEditControllerSetComponentHandler(handle_, &first.iface), VST3_kResultOk);
+  EXPECT_EQ(first.refs, 2);
+  EditorParameters params(w);
+  EXPECT_FALSE(params.BeginEdit(0).has_value());
+  EXPECT_EQ(first.begins, 1);
+  EXPECT_EQ(first.refs, 1);   // released once the notification was over
+  EXPECT_EQ(second.refs, 2);  // now held by the component
+  EXPECT_FALSE(params.BeginEdit(0).has_value());
+  EXPECT_EQ(second.begins, 1);
+  ASSERT_EQ(FwEditControllerSetComponentHandler(handle_, nullptr), VST3_kResultOk);
+  EXPECT_EQ(second.refs, 1);
 }
 
 }  // namespace
