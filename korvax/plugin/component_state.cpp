@@ -36,8 +36,8 @@ Status componentImpl::SetState(std::span<const uint8_t> bytes) {
   if (!manager) return Error::Wrap("set component state", manager.error());
   state::SpanReader in(bytes);
   if (Status err = manager->Load(in)) return Error::Wrap("set component state", *err);
-  // The call point for clearing a pending factory-program selection: only a
-  // successful load reaches it.
+  // A loaded state supersedes a program selection still waiting for the audio thread.
+  if (programs_) programs_->clearPending();
   return std::nullopt;
 }
 

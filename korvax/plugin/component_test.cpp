@@ -540,3 +540,21 @@ TEST_F(ComponentTest, ReplacingTheHandlerDuringANotificationFinishesOnTheOldOne)
 
 }  // namespace
 }  // namespace korvax::plugin
+
+namespace korvax::plugin {
+namespace {
+
+TEST_F(ComponentTest, ALoadedStateDropsAPendingProgramSelection) {
+  setUpProcessing();
+  ASSERT_EQ(FwEditControllerSetParamNormalized(handle_, 100, 1.0), VST3_kResultOk);
+  ASSERT_NE(impl()->programs()->selectionWord() & 0x7FFFFFFF, 0);
+  auto saved = impl()->GetState();
+  ASSERT_TRUE(saved);
+  ASSERT_FALSE(impl()->SetState(*saved).has_value());
+  EXPECT_EQ(impl()->programs()->selectionWord() & 0x7FFFFFFF, 0);
+  ASSERT_EQ(process(32), VST3_kResultOk);
+  EXPECT_TRUE(script_.appliedPrograms.empty());
+}
+
+}  // namespace
+}  // namespace korvax::plugin
