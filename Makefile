@@ -5,7 +5,7 @@
 BUILD ?= build/release
 JOBS ?= $(shell nproc)
 
-.PHONY: run test setup build install clean
+.PHONY: run test test-release test-asan setup build install clean
 
 setup:
 	bash scripts/setup-debian.sh
@@ -23,8 +23,18 @@ run: install
 	$(BUILD)/tools/velmor-host/velmor-host render $(HOME)/.vst3/Velmor.vst3 $(BUILD)/velmor-demo.wav
 	@echo "rendered $(BUILD)/velmor-demo.wav"
 
-test: build
+test: test-release test-asan
+
+test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same suite with the address and undefined-behaviour sanitizers; any
+# report fails the run.
+test-asan: setup
+	cmake --preset asan -DKORVAX_WERROR=ON
+	cmake --build build/asan -j $(JOBS)
+	cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf build
