@@ -4,6 +4,7 @@
 #include "host/parameter_changes.h"
 #include "host/plugin.h"
 #include "host/process_block.h"
+#include "host/streams.h"
 #include "host/text.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,31 @@ TEST_F(NoteEcho, ProgramSelectionWaitsForTheNextBlockWhileProcessing) {
     ASSERT_TRUE(plugin_->SetProcessing(false));
     ASSERT_EQ(SetParam(kProgram, 1.0), VST3_kResultOk);
     EXPECT_EQ(Param(kGain), 0.0);
+}
+
+TEST_F(NoteEcho, PendingSelectionYieldsToTheHostsProgramAndToALoadedState) {
+    StartProcessing();
+    // The block selects another program: the host's choice applies with the
+    // block, the pending one at the next block that selects none.
+    ASSERT_EQ(SetParam(kProgram, 0.5), VST3_kResultOk);
+    Process({}, {{kProgram, 0, 1.0}});
+    EXPECT_EQ(Param(kGain), 0.0);
+    EXPECT_EQ(Param(kProgram), 1.0);
+    Process();
+    EXPECT_EQ(Param(kGain), 0.5);
+    EXPECT_EQ(Param(kProgram), 0.5);
+
+    // A state loaded after the selection wins: the selection is dropped.
+    auto saved = host::MakeRef<host::MemoryStream>();
+    Vst3IComponent* c = plugin_->Component();
+    ASSERT_EQ(c->lpVtbl->getState(c, saved->Interface()), VST3_kResultOk);
+    ASSERT_EQ(SetParam(kProgram, 1.0), VST3_kResultOk);
+    auto again = host::MakeRef<host::MemoryStream>(saved->Bytes());
+    ASSERT_EQ(c->lpVtbl->setState(c, again->Interface()), VST3_kResultOk);
+    Process();
+    Process();
+    EXPECT_EQ(Param(kGain), 0.5);
+    EXPECT_EQ(Param(kProgram), 0.5);
 }
 
 TEST_F(NoteEcho, EchoesNotesAtTheirBlockOffsetAcrossChunks) {
