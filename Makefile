@@ -5,7 +5,7 @@
 BUILD ?= build/release
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-release test-asan setup build install clean
+.PHONY: run test test-release test-asan test-tsan setup build install clean
 
 setup:
 	bash scripts/setup-debian.sh
@@ -23,7 +23,7 @@ run: install
 	$(BUILD)/tools/velmor-host/velmor-host render $(HOME)/.vst3/Velmor.vst3 $(BUILD)/velmor-demo.wav
 	@echo "rendered $(BUILD)/velmor-demo.wav"
 
-test: test-release test-asan
+test: test-release test-asan test-tsan
 
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -35,6 +35,12 @@ test-asan: setup
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# The audio thread against the controller thread, under the thread sanitizer.
+test-tsan: setup
+	cmake --preset tsan -DKORVAX_WERROR=ON
+	cmake --build build/tsan -j $(JOBS) --target velmor_concurrency_test
+	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/noteecho/velmor_concurrency_test
 
 clean:
 	rm -rf build
