@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -101,6 +103,103 @@ void runCascade(std::array<dsp::biquad::Section, kMaxStages>& sections, const fl
     out[j] = step(0.0f);
   }
   std::copy_n(local.begin(), N, sections.begin());
+}
+
+// The two channels side by side in the two lanes of one register. Each lane
+// does exactly the scalar operations of Section::ProcessSample.
+typedef double Lanes __attribute__((vector_size(16)));
+
+// Runs left and right through their sections in one loop: the same
+// arithmetic as two runCascade calls at half the instructions. Only for
+// channels whose buffers do not overlap each other's, and whose sections all
+// carry the coefficients of their first one (which refresh guarantees), so
+// the coefficients stay in registers.
+template <size_t N>
+void runPairCascade(std::array<dsp::biquad::Section, kMaxStages>& left,
+                    std::array<dsp::biquad::Section, kMaxStages>& right, const float* inL,
+                    const float* inR, float* outL, float* outR, size_t frames) {
+  Lanes d0[N], d1[N];
+  const dsp::biquad::Coefficients& l = left[0].Coeffs;
+  const dsp::biquad::Coefficients& r = right[0].Coeffs;
+  const Lanes b0 = {l.B0, r.B0}, b1 = {l.B1, r.B1}, b2 = {l.B2, r.B2}, a1 = {l.A1, r.A1}, a2 = {l.A2, r.A2};
+  for (size_t k = 0; k < N; ++k) {
+    d0[k] = Lanes{left[k].d0, right[k].d0};
+    d1[k] = Lanes{left[k].d1, right[k].d1};
+  }
+  // Per channel, each output sample is written only after its input sample
+  // was read, so in-place buffers work here too.
+  for (size_t j = 0; j < frames; ++j) {
+    Lanes v = {inL[j], inR[j]};
+    for (size_t k = 0; k < N; ++k) {
+      const Lanes y = b0 * v + d0[k];
+      d0[k] = (b1 * v - a1 * y) + d1[k];
+      d1[k] = b2 * v - a2 * y;
+      v = y;
+    }
+    outL[j] = static_cast<float>(v[0]);
+    outR[j] = static_cast<float>(v[1]);
+  }
+  for (size_t k = 0; k < N; ++k) {
+    left[k].d0 = d0[k][0];
+    right[k].d0 = d0[k][1];
+    left[k].d1 = d1[k][0];
+    right[k].d1 = d1[k][1];
+  }
+}
+
+bool uniformCoefficients(const std::array<dsp::biquad::Section, kMaxStages>& sections, int stages) {
+  for (int k = 1; k < stages; ++k) {
+    if (std::memcmp(&sections[static_cast<size_t>(k)].Coeffs, &sections[0].Coeffs,
+                    sizeof(dsp::biquad::Coefficients)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool overlap(const float* a, const float* b, size_t frames) {
+  const auto x = reinterpret_cast<uintptr_t>(a);
+  const auto y = reinterpret_cast<uintptr_t>(b);
+  const uintptr_t bytes = frames * sizeof(float);
+  return x < y + bytes && y < x + bytes;
+}
+
+// Both channels in one loop when their buffers are independent; false
+// leaves them to the channel-by-channel loop.
+bool filterPair(std::array<std::array<dsp::biquad::Section, kMaxStages>, 2>& channels, int stages,
+                const korvax::process::Context& ctx, size_t n) {
+  if (stages == 0 || ctx.Output.size() < 2 || ctx.Input.size() < 2 ||
+      !uniformCoefficients(channels[0], stages) || !uniformCoefficients(channels[1], stages)) {
+    return false;
+  }
+  const Channel inL = ctx.Input[0], inR = ctx.Input[1];
+  const Channel outL = ctx.Output[0], outR = ctx.Output[1];
+  const size_t frames = std::min(n, outL.size());
+  // A buffer shared across the channels makes the channel order audible
+  // (the right channel may read what the left one wrote): that case keeps
+  // the channel-by-channel loop.
+  if (std::min(n, outR.size()) != frames || inL.size() < frames || inR.size() < frames ||
+      overlap(outL.data(), inR.data(), frames) || overlap(outR.data(), inL.data(), frames) ||
+      overlap(outL.data(), outR.data(), frames)) {
+    return false;
+  }
+  const float* l = inL.data();
+  const float* r = inR.data();
+  switch (stages) {
+    case 1:
+      runPairCascade<1>(channels[0], channels[1], l, r, outL.data(), outR.data(), frames);
+      break;
+    case 2:
+      runPairCascade<2>(channels[0], channels[1], l, r, outL.data(), outR.data(), frames);
+      break;
+    case 3:
+      runPairCascade<3>(channels[0], channels[1], l, r, outL.data(), outR.data(), frames);
+      break;
+    default:
+      runPairCascade<4>(channels[0], channels[1], l, r, outL.data(), outR.data(), frames);
+      break;
+  }
+  return true;
 }
 
 }  // namespace
@@ -252,7 +351,8 @@ void processor::refresh(bool force) {
 void processor::ProcessAudio(korvax::process::Context& ctx) {
   refresh(false);
   const size_t n = static_cast<size_t>(std::max(ctx.NumSamples(), 0));
-  for (size_t c = 0; c < ctx.Output.size(); ++c) {
+  const size_t first = filterPair(channels, stages, ctx, n) ? 2 : 0;
+  for (size_t c = first; c < ctx.Output.size(); ++c) {
     const Channel out = ctx.Output[c];
     const size_t frames = std::min(n, out.size());
     if (c >= channels.size()) {
