@@ -37,7 +37,8 @@ Channels MakeTestSignal(double sampleRate, double seconds) {
         const double t = static_cast<double>(i) / sampleRate;
         // Phase of an exponential sweep: 2π f0 (e^{kt} − 1) / k.
         const double phase = 2 * std::numbers::pi * f0 * (std::exp(k * t) - 1) / k;
-        const float click = clickPeriod > 0 && i % clickPeriod == 0 ? 0.8f : 0.0f;
+        // Sweep, click and noise together stay below full scale.
+        const float click = clickPeriod > 0 && i % clickPeriod == 0 ? 0.4f : 0.0f;
         const float n = 0.03f * noise.Next();
         out[0][i] = static_cast<float>(0.5 * std::sin(phase)) + click + n;
         out[1][i] = static_cast<float>(0.5 * std::cos(phase)) + click - n;
