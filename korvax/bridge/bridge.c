@@ -16,6 +16,10 @@ static _Atomic int32_t moduleInitialized = 0;
 
 static Vst3TResult factory_queryInterface(Vst3IPluginFactory* self, const uint8_t* iid, void** obj) {
     PluginFactory* f = (PluginFactory*)self;
+    /* Null pointers are refused rather than followed. */
+    if (obj == NULL) return VST3_kInvalidArgument;
+    *obj = NULL;
+    if (iid == NULL) return VST3_kInvalidArgument;
     if (memcmp(iid, VST3_IID_FUnknown, 16) == 0 || memcmp(iid, VST3_IID_IPluginFactory, 16) == 0) {
         atomic_fetch_add(&f->refCount, 1);
         *obj = f;

@@ -28,6 +28,10 @@ static uint32_t componentRelease(KorvaxComponent* c) {
 }
 
 static Vst3TResult componentQuery(KorvaxComponent* c, const uint8_t* iid, void** obj) {
+    /* Null pointers are refused rather than followed. */
+    if (obj == NULL) return VST3_kInvalidArgument;
+    *obj = NULL;
+    if (iid == NULL) return VST3_kInvalidArgument;
     void* found = NULL;
     if (iidIs(iid, VST3_IID_FUnknown) || iidIs(iid, VST3_IID_IPluginBase) || iidIs(iid, VST3_IID_IComponent)) {
         found = c;
