@@ -1,0 +1,67 @@
+#!/bin/bash
+# Leak and invalid-access check of whole plug-in lives through the built
+# bundle, under valgrind's memcheck. Usage: scripts/memcheck.sh BUILD_DIR
+# (build the targets velmor_vst3, velmor_lifecycle and velmor-host first).
+#
+# Runs: the lifecycle program (create, initialise, set up, process with
+# automation and MIDI events, save, load into a second instance, terminate,
+# release, unload) and velmor-host state save, state load and render with
+# automation and a loaded state. Any definite or indirect leak, any invalid
+# access and any failing run makes the script fail.
+set -u
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 BUILD_DIR" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd) || exit 2
+bundle="$build/Velmor.vst3"
+lifecycle="$build/tests/velmor_lifecycle"
+host="$build/tools/velmor-host/velmor-host"
+for f in "$bundle/Contents/x86_64-linux/Velmor.so" "$lifecycle" "$host"; do
+  [ -e "$f" ] || { echo "memcheck: missing $f" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Frame, parameter id, normalised value: a frequency sweep, an order step, a bandwidth change.
+cat > "$work/automation.txt" <<'EOF'
+0 0 0.1
+24000 0 0.9
+48000 1 1.0
+96000 2 0.25
+150000 0 0.4
+EOF
+
+failed=0
+step=0
+# memcheck NAME COMMAND...: one run under valgrind, summary lines printed.
+memcheck() {
+  local name=$1
+  shift
+  step=$((step + 1))
+  local log="$work/$step.log"
+  valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite,indirect --error-exitcode=1 \
+    --log-file="$log" "$@" > "$work/$step.out" 2>&1
+  local rc=$?
+  echo "== $name: exit $rc"
+  grep -E "in use at exit|All heap blocks were freed|definitely lost|indirectly lost|ERROR SUMMARY" "$log" |
+    sed 's/^==[0-9]*== */   /'
+  if [ $rc -ne 0 ]; then
+    failed=1
+    sed 's/^/   | /' "$work/$step.out"
+    grep -vE "^==[0-9]*== *$" "$log" | sed 's/^/   | /' | head -200
+  fi
+}
+
+memcheck "velmor_lifecycle" "$lifecycle"
+memcheck "velmor-host state save" "$host" state save "$bundle" "$work/state.bin" --set Frequency=0.7 --set Order=1
+memcheck "velmor-host state load" "$host" state load "$bundle" "$work/state.bin"
+memcheck "velmor-host render --automate --state" "$host" render "$bundle" "$work/out.wav" \
+  --automate "$work/automation.txt" --state "$work/state.bin" --block 300
+
+if [ $failed -ne 0 ]; then
+  echo "memcheck: FAILED"
+  exit 1
+fi
+echo "memcheck: no leaks, no invalid accesses"
