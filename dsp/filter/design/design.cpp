@@ -38,12 +38,15 @@ biquad::Coefficients Allpass(double freq, double q, double sampleRate) {
   if (!w.OK) {
     return biquad::kIdentity;
   }
+  return AllpassAt(std::cos(w.W0), std::sin(w.W0), q);
+}
+
+biquad::Coefficients AllpassAt(double cosW0, double sinW0, double q) {
   if (!(q > 0) || std::isinf(q)) {
     q = kDefaultQ;
   }
-  const double c = std::cos(w.W0);
-  const double alpha = std::sin(w.W0) / (2 * q);
-  return normalizeBiquadOK(1 - alpha, -2 * c, 1 + alpha, 1 + alpha, -2 * c, 1 - alpha).Coeffs;
+  const double alpha = sinW0 / (2 * q);
+  return normalizeBiquadOK(1 - alpha, -2 * cosW0, 1 + alpha, 1 + alpha, -2 * cosW0, 1 - alpha).Coeffs;
 }
 
 }  // namespace dsp::design

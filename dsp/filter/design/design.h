@@ -31,4 +31,8 @@ NormalizedCoefficients normalizeBiquadOK(double b0, double b1, double b2, double
 // Unit magnitude everywhere; phase -180 degrees at freq, steeper for larger q.
 biquad::Coefficients Allpass(double freq, double q, double sampleRate);
 
+// Allpass for an angle that passed normalizedW0, given its cosine and sine,
+// so a caller that needs them as well computes each only once.
+biquad::Coefficients AllpassAt(double cosW0, double sinW0, double q);
+
 }  // namespace dsp::design

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -252,7 +253,9 @@ korvax::param::Registry* processor::GetParameters() { return &parameters; }
 int32_t processor::GetTailSamples() { return 0; }
 
 korvax::Status processor::Initialize(double sampleRate, int32_t /*maxBlockSize*/) {
-  if (!(sampleRate > 0) || !std::isfinite(sampleRate)) {
+  // The rate is kept in single precision: a rate beyond its range is as
+  // unusable as an infinite one.
+  if (!(sampleRate > 0) || !(sampleRate <= std::numeric_limits<float>::max())) {
     return korvax::Error::Message("Velmor: invalid sample rate " + korvax::FormatG(sampleRate));
   }
   rate = static_cast<float>(sampleRate);
@@ -314,10 +317,19 @@ void processor::reactToChange(uint32_t id, double normalized) {
 
 void processor::refresh(bool force) {
   const double fn = controls[0]->GetNormalized();
-  const float m = midiFrequency(midiControls[0]->GetNormalized());
+  const double cc70 = midiControls[0]->GetNormalized();
+  if (cc70 != memo.cc70) {
+    memo.cc70 = cc70;
+    memo.cc70Frequency = midiFrequency(cc70);
+    memo.cc70Normalized = controls[0]->Normalize(memo.cc70Frequency);
+  }
+  if (fn != memo.normalized) {
+    memo.normalized = fn;
+    memo.released = releaseFrequency(fn);
+  }
   // When the last frequency change came from controller 70, use its frequency
   // as computed rather than re-deriving it from the normalised value.
-  const double f = controls[0]->Normalize(m) == fn ? m : releaseFrequency(fn);
+  const double f = memo.cc70Normalized == fn ? memo.cc70Frequency : memo.released;
 
   // Halves round to even here (the default rounding mode), while the display
   // rounds them away from zero: at 0.125 and 0.625 the sound has one section
@@ -337,9 +349,14 @@ void processor::refresh(bool force) {
 
   const double fc = std::min(f, kNyquistLimit * rate);
   const double w0 = kTwoPi * fc / rate;
-  const double x = kHalfLn2 * std::sqrt((std::cos(w0) + 1) * 0.5) * bw * w0 / std::sin(w0);
+  const double cosW0 = std::cos(w0);
+  const double sinW0 = std::sin(w0);
+  const double x = kHalfLn2 * std::sqrt((cosW0 + 1) * 0.5) * bw * w0 / sinW0;
   const double q = 1 / (2 * std::sinh(x));
-  const dsp::biquad::Coefficients coefficients = dsp::design::Allpass(fc, q, rate);
+  // The same design as Allpass(fc, q, rate), whose angle is this w0.
+  const dsp::biquad::Coefficients coefficients = dsp::design::normalizedW0(fc, rate).OK
+                                                     ? dsp::design::AllpassAt(cosW0, sinW0, q)
+                                                     : dsp::biquad::kIdentity;
   for (Sections& sections : channels) {
     for (dsp::biquad::Section& s : sections) {
       s.Coeffs = coefficients;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "dsp/filter/biquad/biquad.h"
@@ -83,6 +84,16 @@ class processor final : public korvax::plugin::Processor,
   double bandwidth = 0;
   int stages = 0;
   uint64_t designs = 0;
+
+  // The centre frequency's derivations, each kept with the value it came
+  // from: every chunk asks for them, the values rarely change.
+  struct frequencyMemo {
+    double cc70 = std::numeric_limits<double>::quiet_NaN();
+    float cc70Frequency = 0;
+    double cc70Normalized = 0;
+    double normalized = std::numeric_limits<double>::quiet_NaN();
+    float released = 0;
+  } memo;
 };
 
 }  // namespace velmor

@@ -104,7 +104,7 @@ TEST_F(ProcessorTest, InitializeRejectsUnusableRatesAndChangesNothing) {
     const char* text;
   };
   for (const Case& k : {Case{0, "0"}, Case{-1, "-1"}, Case{kNaN, "nan"}, Case{kInf, "inf"},
-                        Case{-kInf, "-inf"}}) {
+                        Case{-kInf, "-inf"}, Case{1e300, "1e+300"}}) {
     const korvax::Status err = p.Initialize(k.rate, 512);
     ASSERT_TRUE(err.has_value()) << k.text;
     EXPECT_EQ(err->Text(), std::string("Velmor: invalid sample rate ") + k.text);
