@@ -1,0 +1,86 @@
+// State loading as a host does it: the bytes arrive through
+// IComponent::setState, IEditController::setComponentState or
+// IEditController::setState, over a seekable or a non-seekable stream that
+// may deliver short reads. What was accepted must come back: the state saved
+// after a successful load, loaded into a fresh instance and saved again,
+// gives the same bytes. A rejected component state leaves the instance as it
+// was.
+//
+// Input: one byte of stream choices, then the state bytes.
+//   bits 0-1  entry: 0 and 3 IComponent::setState, 1 setComponentState,
+//             2 IEditController::setState (the controller's own state)
+//   bit  2    stream cannot seek or tell
+//   bits 3-7  > 0: every read returns at most that many bytes
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/bundle.h"
+#include "fuzz/input.h"
+#include "host/streams.h"
+
+namespace {
+
+enum class Entry { ComponentSetState, ControllerSetComponentState, ControllerSetState };
+
+Vst3TResult load(host::Plugin& plugin, Entry entry, host::MemoryStream& stream) {
+    switch (entry) {
+        case Entry::ComponentSetState:
+            return plugin.Component()->lpVtbl->setState(plugin.Component(), stream.Interface());
+        case Entry::ControllerSetComponentState:
+            return plugin.Controller()->lpVtbl->setComponentState(plugin.Controller(), stream.Interface());
+        case Entry::ControllerSetState:
+            return plugin.Controller()->lpVtbl->setState(plugin.Controller(), stream.Interface());
+    }
+    return VST3_kResultFalse;
+}
+
+// The controller's own state is saved by the controller, everything else by
+// the component.
+std::vector<uint8_t> save(host::Plugin& plugin, Entry entry) {
+    auto stream = host::MakeRef<host::MemoryStream>();
+    Vst3TResult r = entry == Entry::ControllerSetState
+                        ? plugin.Controller()->lpVtbl->getState(plugin.Controller(), stream->Interface())
+                        : plugin.Component()->lpVtbl->getState(plugin.Component(), stream->Interface());
+    if (r != VST3_kResultOk) fuzz::Fail("getState failed");
+    return stream->Bytes();
+}
+
+const std::vector<uint8_t>& defaultState() {
+    static const std::vector<uint8_t> bytes = [] {
+        auto plugin = fuzz::StartVelmor();
+        return save(*plugin, Entry::ComponentSetState);
+    }();
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::Input in(data, size);
+    const std::uint8_t choices = in.Take<std::uint8_t>();
+    static constexpr Entry kEntries[] = {Entry::ComponentSetState, Entry::ControllerSetComponentState,
+                                         Entry::ControllerSetState, Entry::ComponentSetState};
+    const Entry entry = kEntries[choices & 3];
+    host::StreamBehaviour behaviour;
+    behaviour.seekable = (choices & 4) == 0;
+    behaviour.maxReadPerCall = choices >> 3;
+    const std::span<const std::uint8_t> rest = in.Rest();
+    const std::vector<uint8_t> bytes(rest.begin(), rest.end());
+
+    const std::vector<uint8_t>& initial = defaultState();
+    auto plugin = fuzz::StartVelmor();
+    auto stream = host::MakeRef<host::MemoryStream>(bytes, behaviour);
+    const bool accepted = load(*plugin, entry, *stream) == VST3_kResultOk;
+    const std::vector<uint8_t> saved = save(*plugin, entry);
+
+    if (!accepted) {
+        if (entry != Entry::ControllerSetState && saved != initial) fuzz::Fail("a rejected state changed the instance");
+        return 0;
+    }
+    auto fresh = fuzz::StartVelmor();
+    auto again = host::MakeRef<host::MemoryStream>(saved);
+    if (load(*fresh, entry, *again) != VST3_kResultOk) fuzz::Fail("a saved state was rejected");
+    if (save(*fresh, entry) != saved) fuzz::Fail("a saved state did not round-trip");
+    return 0;
+}
