@@ -5,7 +5,7 @@
 BUILD ?= build/release
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-release test-asan test-tsan setup build install clean
+.PHONY: run test test-release test-asan test-tsan test-memcheck setup build install clean
 
 setup:
 	bash scripts/setup-debian.sh
@@ -23,10 +23,14 @@ run: install
 	$(BUILD)/tools/velmor-host/velmor-host render $(HOME)/.vst3/Velmor.vst3 $(BUILD)/velmor-demo.wav
 	@echo "rendered $(BUILD)/velmor-demo.wav"
 
-test: test-release test-asan test-tsan
+test: test-release test-memcheck test-asan test-tsan
 
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Whole plug-in lives under valgrind: no leak, no invalid access.
+test-memcheck: build
+	bash scripts/memcheck.sh $(BUILD)
 
 # The same suite with the address and undefined-behaviour sanitizers; any
 # report fails the run.

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config binutils
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev valgrind
   libsndfile1-dev libpng-dev zlib1g-dev libxcb1-dev
   locales
 )
