@@ -44,7 +44,7 @@ test-asan: setup
 test-tsan: setup
 	cmake --preset tsan -DKORVAX_WERROR=ON
 	cmake --build build/tsan -j $(JOBS) --target velmor_concurrency_test
-	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/noteecho/velmor_concurrency_test
+	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/velmor_concurrency_test
 
 clean:
 	rm -rf build
