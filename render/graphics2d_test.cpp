@@ -211,7 +211,7 @@ TEST(Graphics2DTest, ErrorsAreReturnedWithTheirTexts) {
 
 TEST(Graphics2DTest, NearestAndFilteredGenerators) {
   const Image img = makeImage(2, 1, {{10, 10, 10, 255}, {250, 250, 250, 255}});
-  Context nearest = NewContext(4, 1);
+  Context nearest = NewContext(4, 2);
   nearest.SetImageFilter(0);
   ASSERT_TRUE(nearest.GetGraphics2D().TransformImageSimple(&img, 0, 0, 4, 1));
   EXPECT_EQ(pixelAt(nearest, 1, 0).R, 10);
@@ -230,7 +230,7 @@ TEST(Graphics2DTest, NearestAndFilteredGenerators) {
 
   // Catmull-Rom overshoots at a hard edge; the result stays in 0..255 and premultiplied.
   const Image edge = makeImage(4, 1, {{0, 0, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}});
-  Context ctx = NewContext(16, 1);
+  Context ctx = NewContext(16, 2);  // a surface one pixel high takes no drawing
   ctx.SetImageFilter(6);
   ASSERT_TRUE(ctx.GetGraphics2D().TransformImageSimple(&edge, 0, 0, 16, 1));
   for (int x = 0; x < 16; ++x) {
@@ -244,7 +244,7 @@ TEST(Graphics2DTest, NearestAndFilteredGenerators) {
 
 TEST(Graphics2DTest, BlendColorAlphaScalesSamples) {
   const Image img = makeImage(2, 1, {{255, 1, 0, 255}, {255, 1, 0, 255}});
-  Context ctx = NewContext(2, 1);
+  Context ctx = NewContext(2, 2);
   ctx.GetGraphics2D().Engine().ImageBlendColor({0, 0, 0, 128});
   ASSERT_TRUE(ctx.GetGraphics2D().TransformImageSimple(&img, 0, 0, 2, 1));
   EXPECT_EQ(pixelAt(ctx, 0, 0), (Color{128, 1, 0, 128}));

@@ -122,10 +122,11 @@ TEST(RendererBaseTest, ClipBoxIsNormalisedLimitedOrRejected) {
   EXPECT_EQ(ren.ClipBoxValue(), (std::array<int, 4>{0, 0, 9, 9}));
   EXPECT_TRUE(ren.ClipBox(12, 8, -3, 2));
   EXPECT_EQ(ren.ClipBoxValue(), (std::array<int, 4>{0, 2, 9, 8}));
-  // One column is a valid inclusive box.
-  EXPECT_TRUE(ren.ClipBox(0, 0, 0, 10));
-  EXPECT_EQ(ren.ClipBoxValue(), (std::array<int, 4>{0, 0, 0, 9}));
-  // Nothing of it on the surface: rejected, the box becomes empty.
+  // A box one pixel wide is rejected, and so is one off the surface: the
+  // box becomes empty.
+  EXPECT_FALSE(ren.ClipBox(0, 0, 0, 10));
+  EXPECT_EQ(ren.ClipBoxValue(), (std::array<int, 4>{1, 1, 0, 0}));
+  EXPECT_TRUE(ren.ClipBox(0, 0, 1, 1));
   EXPECT_FALSE(ren.ClipBox(12, 0, 15, 5));
   EXPECT_EQ(ren.ClipBoxValue(), (std::array<int, 4>{1, 1, 0, 0}));
   const auto colors = numberedColors(10);

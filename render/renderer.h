@@ -19,8 +19,9 @@ class RendererBase {
   explicit RendererBase(const PixFmt& ren)
       : ren_(ren), x1_(0), y1_(0), x2_(ren.Width() - 1), y2_(ren.Height() - 1) {}
 
-  // Normalises the inclusive box and limits it to the surface. A box with no
-  // pixel left on the surface is rejected and nothing will be drawn.
+  // Normalises the inclusive box and limits it to the surface. Only a box
+  // that stays more than one pixel wide and high is accepted (callers rely on
+  // that rule); otherwise the box becomes empty and nothing will be drawn.
   bool ClipBox(int x1, int y1, int x2, int y2) {
     if (x1 > x2) {
       std::swap(x1, x2);
@@ -32,7 +33,7 @@ class RendererBase {
     y1 = std::max(y1, 0);
     x2 = std::min(x2, ren_.Width() - 1);
     y2 = std::min(y2, ren_.Height() - 1);
-    if (x1 <= x2 && y1 <= y2) {
+    if (x1 < x2 && y1 < y2) {
       x1_ = x1;
       y1_ = y1;
       x2_ = x2;
