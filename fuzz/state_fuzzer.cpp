@@ -4,7 +4,9 @@
 // may deliver short reads. What was accepted must come back: the state saved
 // after a successful load, loaded into a fresh instance and saved again,
 // gives the same bytes. A rejected component state leaves the instance as it
-// was.
+// was, except for one documented case: a complete state whose custom block
+// the effect has no loader for applies its parameters and still reports the
+// failure.
 //
 // Input: one byte of stream choices, then the state bytes.
 //   bits 0-1  entry: 0 and 3 IComponent::setState, 1 setComponentState,
@@ -46,6 +48,30 @@ std::vector<uint8_t> save(host::Plugin& plugin, Entry entry) {
     return stream->Bytes();
 }
 
+uint64_t littleEndian(const std::vector<uint8_t>& bytes, size_t at, size_t size) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < size; ++i) v |= uint64_t{bytes[at + i]} << (8 * i);
+    return v;
+}
+
+// Magic, version 1 or 2, records, then a non-zero custom marker: version 1's
+// custom data runs to the end, version 2's has a length within the limit
+// and that many bytes follow.
+bool customDataWithoutLoader(const std::vector<uint8_t>& bytes) {
+    constexpr size_t kHeader = 14;
+    constexpr uint64_t kMaxCustomLength = 67108864;
+    if (bytes.size() < kHeader) return false;
+    const uint64_t version = littleEndian(bytes, 6, 4);
+    const uint64_t count = littleEndian(bytes, 10, 4);
+    if (count > 0x7FFFFFFF) return false;
+    const uint64_t marker = kHeader + 12 * count;
+    if (marker + 4 > bytes.size() || littleEndian(bytes, marker, 4) == 0) return false;
+    if (version == 1) return true;
+    if (marker + 12 > bytes.size()) return false;
+    const uint64_t length = littleEndian(bytes, marker + 4, 8);
+    return length <= kMaxCustomLength && marker + 12 + length <= bytes.size();
+}
+
 const std::vector<uint8_t>& defaultState() {
     static const std::vector<uint8_t> bytes = [] {
         auto plugin = fuzz::StartVelmor();
@@ -75,7 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<uint8_t> saved = save(*plugin, entry);
 
     if (!accepted) {
-        if (entry != Entry::ControllerSetState && saved != initial) fuzz::Fail("a rejected state changed the instance");
+        if (entry != Entry::ControllerSetState && saved != initial && !customDataWithoutLoader(bytes)) {
+            fuzz::Fail("a rejected state changed the instance");
+        }
         return 0;
     }
     auto fresh = fuzz::StartVelmor();

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Writes the hand-made seed inputs under fuzz/corpus/ (run from anywhere).
+
+state:   one choice byte (entry, seekable, read size; see state_fuzzer.cpp),
+         then the state bytes: "KORVAX", version, count, (id, value) records,
+         and from version 2 the custom-state length.
+process: scripts in process_fuzzer.cpp's format.
+text:    operations in text_fuzzer.cpp's format.
+pixfmt:  a header in pixfmt_fuzzer.cpp's format, then pixels.
+"""
+import os
+import struct
+
+root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+
+
+def write(target, name, data):
+    os.makedirs(os.path.join(root, target), exist_ok=True)
+    with open(os.path.join(root, target, name), "wb") as f:
+        f.write(data)
+
+
+def state(version, records, custom=b"\0\0\0\0"):
+    body = b"KORVAX" + struct.pack("<II", version, len(records))
+    body += b"".join(struct.pack("<Id", i, v) for i, v in records)
+    return body + (custom if version >= 2 else b"")
+
+
+# The effect's default state as the plug-in saves it (90 bytes; values read off getState).
+DEFAULT = [(0, 0.3334154506719389), (1, 0.5), (2, 0.13913913677182776), (3, 0.0), (4, 0.0), (5, 0.0)]
+default = state(2, DEFAULT)
+assert len(default) == 90
+
+# Choice byte: bits 0-1 entry (0 component, 1 setComponentState, 2 controller
+# setState), bit 2 not seekable, bits 3-7 read size.
+write("state", "default_component", b"\x00" + default)
+write("state", "default_controller_nonseekable_3byte_reads", bytes([1 | 4 | 3 << 3]) + default)
+write("state", "default_controller_state", b"\x02" + default)
+write("state", "version1_no_custom_length", b"\x00" + state(1, DEFAULT[:3]))
+write("state", "bad_magic", b"\x00" + b"KORVAY" + default[6:])
+write("state", "unknown_version", b"\x00" + state(7, DEFAULT))
+write("state", "huge_count_few_bytes", b"\x00" + b"KORVAX" + struct.pack("<II", 2, 0xFFFFFFF0) + b"\0" * 12)
+write("state", "truncated_record", b"\x04" + default[:31])
+write("state", "unknown_id_and_nan", b"\x00" + state(2, [(99, 0.5), (0, float("nan")), (1, float("inf"))]))
+write("state", "custom_length_over_limit", b"\x00" + state(2, DEFAULT, struct.pack("<I", 67108865)))
+write("state", "custom_block_without_loader", b"\x00" + state(2, DEFAULT, struct.pack("<I", 5) + b"hello"))
+
+
+def u16(v):
+    return struct.pack("<H", v)
+
+
+def stereo_block(samples, points=b"\x00", events=b"\x00", context=b"\x00"):
+    """One process operation (kind 5): a stereo in, stereo out block."""
+    s = bytes([5, 3]) + u16(samples)
+    s += bytes([1, 1]) + bytes([1, 1])            # one stereo input bus, one stereo output bus
+    s += bytes([2, 20, 2, 30]) + bytes([1, 1])    # two fresh input channels, bus kept, not silent
+    s += bytes([2, 40, 2, 50]) + bytes([1, 1])    # two fresh output channels
+    s += bytes([1, 1, 1, 0])                      # inputs, outputs, 32-bit, real-time
+    s += points + b"\x01" + b"\x01"               # input changes attached, output changes attached
+    s += events + b"\x01" + b"\x01"               # input events attached, output events attached
+    return s + context
+
+
+# Header: no arrangement, 48000 Hz, maximum block 512, real-time.
+header = bytes([0, 0, 3, 0])
+write("process", "one_block_512", header + stereo_block(512))
+automation = bytes([3]) + bytes([0, 2]) + u16(100) + bytes([60]) \
+    + bytes([1, 2]) + u16(200) + bytes([8]) + bytes([2, 2]) + u16(300) + bytes([9])
+write("process", "automation_nan_inf", header + stereo_block(512, points=automation))
+notes = bytes([2]) + bytes([2]) + u16(10) + bytes([0, 60, 1, 0]) + struct.pack("<i", -1) + bytes([1]) \
+    + bytes([2]) + u16(20) + bytes([0, 60, 1, 1]) + struct.pack("<i", -1) + bytes([1])
+write("process", "notes", header + stereo_block(256, events=notes))
+# A block of 4096 after a setup that announced 64, processing switched off and
+# on, setupProcessing between blocks, null ProcessData.
+write("process", "longer_than_max_block",
+      bytes([0, 0, 2, 0]) + stereo_block(4096) + bytes([0, 0, 0, 1]) + bytes([2, 1, 1, 0])
+      + stereo_block(1000) + bytes([3]))
+
+
+def utf16(text):
+    return text.encode("utf-16-le")
+
+
+def parse(pid, text):
+    units = utf16(text)
+    return bytes([0, pid, 0, len(units) // 2]) + units
+
+
+def display(pid, pick):
+    return bytes([1, pid, pick])
+
+
+write("text", "frequency_texts", parse(0, "1000") + parse(0, "2e+04") + parse(0, "-inf") + display(0, 2))
+write("text", "order_texts", parse(1, "4") + parse(1, "3.5") + parse(1, "nan") + display(1, 8))
+write("text", "bandwidth_and_controllers", parse(2, "1.4") + parse(3, "0.50") + display(2, 9) + display(4, 10))
+write("text", "unterminated_128", bytes([0, 0, 1]) + utf16("9" * 128))
+write("text", "conversions", bytes([2, 0, 8, 2, 1, 9, 2, 2, 10, 2, 6, 3]))
+
+
+def pixfmt(bits, pad, masks, width, height, y0, y1, dst, src_w, src_h, pixels):
+    v = bytes([24, 1, bits, 1, pad, 0]) + b"".join(bytes([m]) for m in masks)
+    frame = bytes([1, width, 1, height, 1, y0, 1, y1 - y0]) + u16(dst)
+    src = bytes([1, 0, 1, 0, 1, src_w, 1, src_h, 1, 0])
+    return v + frame + src + pixels
+
+
+rgba = bytes(range(64))
+# Mask picks 0-2 are 0xFF0000, 0x00FF00, 0x0000FF; 3-5 the 565 masks.
+write("pixfmt", "bgrx32_4x4", pixfmt(3, 2, [0, 1, 2], 4, 4, 0, 4, 64, 4, 4, rgba))
+write("pixfmt", "rgb565_scaled", pixfmt(2, 2, [3, 4, 5], 7, 3, 1, 3, 64, 4, 4, rgba))
+write("pixfmt", "depth8_msb", pixfmt(0, 0, [8, 9, 10], 5, 2, 0, 2, 32, 2, 2, rgba[:16]))
