@@ -10,8 +10,15 @@
 // --allow-multiple-definition, this definition replaces libFuzzer's; the
 // executable exports it so the plug-in's instrumented code calls it too.
 //
+// A block is named by its offset in its object plus a hash of the object's
+// path, not by its address: with address randomisation every process would
+// otherwise hash differently, and -fork/-jobs runs merge features across
+// processes.
+//
 // Nothing here may be instrumented: coverage inside the hook would recurse,
 // and sanitizer checks would only slow the hottest function of the process.
+#include <link.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -36,9 +43,52 @@ PCTableEntry pcTable[kCounterCount];
 // The previous block's hash, shifted so that A->B and B->A differ.
 thread_local std::uint32_t previousBlock;
 
-KORVAX_UNINSTRUMENTED inline std::uint32_t blockHash(std::uintptr_t pc) {
+// The executable segments of the loaded objects, found again whenever a
+// block lies outside all of them (a library loaded since).
+struct CodeRange {
+    std::uintptr_t start, end, base;
+    std::uint64_t salt;  // of the object's path
+};
+constexpr std::size_t kMaxRanges = 64;
+CodeRange ranges[kMaxRanges];
+std::size_t rangeCount;
+
+KORVAX_UNINSTRUMENTED std::uint64_t pathHash(const char* path) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (; *path != '\0'; ++path) h = (h ^ static_cast<unsigned char>(*path)) * 1099511628211ull;
+    return h;
+}
+
+KORVAX_UNINSTRUMENTED int addObject(dl_phdr_info* info, std::size_t, void*) {
+    const std::uint64_t salt = pathHash(info->dlpi_name);
+    for (int i = 0; i < info->dlpi_phnum && rangeCount < kMaxRanges; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD || (ph.p_flags & PF_X) == 0) continue;
+        const std::uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+        ranges[rangeCount++] = {start, start + ph.p_memsz, info->dlpi_addr, salt};
+    }
+    return 0;
+}
+
+KORVAX_UNINSTRUMENTED bool find(std::uintptr_t pc, std::uint64_t* name) {
+    for (std::size_t i = 0; i < rangeCount; ++i) {
+        if (pc >= ranges[i].start && pc < ranges[i].end) {
+            *name = (pc - ranges[i].base) ^ ranges[i].salt;
+            return true;
+        }
+    }
+    return false;
+}
+
+KORVAX_UNINSTRUMENTED std::uint32_t blockHash(std::uintptr_t pc) {
+    std::uint64_t name = pc;
+    if (!find(pc, &name)) {
+        rangeCount = 0;
+        dl_iterate_phdr(addObject, nullptr);
+        find(pc, &name);
+    }
     // Fibonacci hashing spreads call sites that sit a few bytes apart.
-    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(pc) * 0x9E3779B97F4A7C15ull) >> 48);
+    return static_cast<std::uint32_t>((name * 0x9E3779B97F4A7C15ull) >> 48);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int width = dimension(in);
     const int height = dimension(in);
     const int y0 = in.Below(4) == 0 ? in.Take<int32_t>() : in.Take<uint8_t>() % 80;
-    const int y1 = in.Below(4) == 0 ? in.Take<int32_t>() : y0 + in.Take<uint8_t>() % 80;
+    const int y1 = in.Below(4) == 0 ? in.Take<int32_t>() : clampedSum(y0, in.Take<uint8_t>() % 80);
     const std::size_t dstSize = in.Take<std::uint16_t>();
 
     pixfmt::RGBA src;
