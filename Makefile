@@ -4,8 +4,9 @@
 
 BUILD ?= build/release
 JOBS ?= $(shell nproc)
+FUZZERS = sanity_fuzzer state_fuzzer process_fuzzer text_fuzzer pixfmt_fuzzer
 
-.PHONY: run test test-release test-asan test-tsan test-memcheck setup build install clean
+.PHONY: run test test-release test-asan test-tsan test-memcheck test-fuzz setup build install clean
 
 setup:
 	bash scripts/setup-debian.sh
@@ -23,7 +24,7 @@ run: install
 	$(BUILD)/tools/velmor-host/velmor-host render $(HOME)/.vst3/Velmor.vst3 $(BUILD)/velmor-demo.wav
 	@echo "rendered $(BUILD)/velmor-demo.wav"
 
-test: test-release test-memcheck test-asan test-tsan
+test: test-release test-memcheck test-asan test-tsan test-fuzz
 
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -45,6 +46,12 @@ test-tsan: setup
 	cmake --preset tsan -DKORVAX_WERROR=ON
 	cmake --build build/tsan -j $(JOBS) --target velmor_concurrency_test
 	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/velmor_concurrency_test
+
+# A short run of every fuzz target over its committed corpus; long runs are by hand (fuzz/README.md).
+test-fuzz: setup
+	cmake --preset fuzz -DKORVAX_WERROR=ON
+	cmake --build build/fuzz -j $(JOBS) --target $(FUZZERS)
+	bash fuzz/run.sh 60 build/fuzz
 
 clean:
 	rm -rf build

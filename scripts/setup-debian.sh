@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config binutils
-  libgtest-dev libbenchmark-dev valgrind
+  libgtest-dev libbenchmark-dev valgrind libclang-rt-14-dev
   libsndfile1-dev libpng-dev zlib1g-dev libxcb1-dev
   locales
 )
