@@ -17,8 +17,17 @@ function(korvax_class_id out id)
   set(${out} "${head}4${byte6low_and_7}${high}${tail}" PARENT_SCOPE)
 endfunction()
 
+# The module exports exactly GetPluginFactory, ModuleEntry and ModuleExit
+# (version script); everything else stays inside.
 function(korvax_vst3_bundle target)
   cmake_parse_arguments(ARG "" "NAME;ID;VERSION;VENDOR;URL;EMAIL;SUBCATEGORIES" "" ${ARGN})
+  set(exports "${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map")
+  target_link_options(${target} PRIVATE -Wl,--version-script=${exports})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${exports})
+  # The fuzzing build leaves the coverage hooks to the fuzzer executable.
+  if(NOT KORVAX_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-z,defs)
+  endif()
   set(bundle "${CMAKE_BINARY_DIR}/${ARG_NAME}.vst3")
   set_target_properties(${target} PROPERTIES
     PREFIX ""
