@@ -44,6 +44,11 @@ std::vector<process::BusBuffers> busBufferViews(const bus::Configuration& config
   return views;
 }
 
+// Sample positions come from the host unchecked: wrap instead of overflowing.
+int64_t wrappingAdd(int64_t position, int32_t offset) {
+  return static_cast<int64_t>(static_cast<uint64_t>(position) + static_cast<uint64_t>(static_cast<int64_t>(offset)));
+}
+
 uint8_t velocityToMIDI(float v) {
   if (std::isnan(v)) return 0;
   double scaled = std::round(static_cast<double>(v) * 127.0);
@@ -565,8 +570,8 @@ void componentImpl::processChunk(process::Context& ctx, int32_t start, int32_t e
   publishInputEvents(ctx, start, end);
   process::TransportInfo& t = ctx.Transport;
   if (start > 0 && t.IsPlaying) {
-    t.ProjectTimeSamples += start;
-    if (t.HasContinuousTime) t.ContinuousTimeSamples += start;
+    t.ProjectTimeSamples = wrappingAdd(t.ProjectTimeSamples, start);
+    if (t.HasContinuousTime) t.ContinuousTimeSamples = wrappingAdd(t.ContinuousTimeSamples, start);
     double samplesPerBeat = t.GetSamplesPerBeat(ctx.SampleRate);
     if (t.HasMusicalTime && samplesPerBeat > 0) t.ProjectTimeMusic += start / samplesPerBeat;
   }

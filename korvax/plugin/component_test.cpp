@@ -558,3 +558,21 @@ TEST_F(ComponentTest, ALoadedStateDropsAPendingProgramSelection) {
 
 }  // namespace
 }  // namespace korvax::plugin
+
+namespace korvax::plugin {
+namespace {
+
+TEST_F(ComponentTest, TransportPositionsAtTheLimitWrapInsteadOfOverflowing) {
+  setUpProcessing();
+  Vst3ProcessContext context{};
+  context.state = VST3_kPlaying | VST3_kContTimeValid;
+  context.projectTimeSamples = INT64_MAX;
+  context.continousTimeSamples = INT64_MAX - 50;
+  const host::ParameterPoint points[] = {{0, 100, 0.5}};
+  ASSERT_EQ(process(256, points, nullptr, nullptr, &context), VST3_kResultOk);
+  ASSERT_EQ(script_.chunks.size(), 2u);
+  EXPECT_EQ(script_.chunks[1].projectTimeSamples, INT64_MIN + 99);
+}
+
+}  // namespace
+}  // namespace korvax::plugin
