@@ -79,6 +79,8 @@ class componentImpl {
   double GetParamNormalized(uint32_t id);
   Status SetParamNormalized(uint32_t id, double value);
   void observeSetComponentHandler(bool present);
+  // A trace record for host calls answered outside the component (controller state).
+  void traceHostCall(std::string_view method, int64_t argument) { observe(method, argument); }
 
   // State (component_state.cpp): the whole stream in memory, both ways.
   Result<std::vector<uint8_t>> GetState();

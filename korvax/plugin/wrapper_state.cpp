@@ -13,17 +13,6 @@ using namespace korvax::plugin;
 
 namespace {
 
-// The controller state calls have no componentImpl method of their own, so
-// their trace records are sent from here.
-void traceHostCall(componentImpl& component, std::string_view method, int64_t argument) {
-  auto* observer = dynamic_cast<HostCallObserver*>(component.processor());
-  if (observer == nullptr) return;
-  HostCall call;
-  call.Method = method;
-  call.Int[0] = argument;
-  observer->ObserveHostCall(call);
-}
-
 Status writeAll(Vst3IBStream* stream, const std::vector<uint8_t>& bytes) {
   return vst3::StreamWrapper(stream).Write(bytes).Err;
 }
@@ -91,7 +80,7 @@ Vst3TResult FwEditControllerSetComponentState(uintptr_t handle, Vst3IBStream* st
   return guardEntry<Vst3TResult>("FwEditControllerSetComponentState", VST3_kResultFalse, [&]() -> Vst3TResult {
     componentWrapper* w = lookupComponent(handle);
     if (w == nullptr) return VST3_kResultFalse;
-    traceHostCall(*w->component, "IEditController.setComponentState", 0);
+    w->component->traceHostCall("IEditController.setComponentState", 0);
     return toResult(setComponentState(*w, stream));
   });
 }
@@ -100,7 +89,7 @@ Vst3TResult FwEditControllerSetState(uintptr_t handle, Vst3IBStream* stream) {
   return guardEntry<Vst3TResult>("FwEditControllerSetState", VST3_kResultFalse, [&]() -> Vst3TResult {
     componentWrapper* w = lookupComponent(handle);
     if (w == nullptr) return VST3_kResultFalse;
-    traceHostCall(*w->component, "IEditController.setState", 0);
+    w->component->traceHostCall("IEditController.setState", 0);
     if (EditorStateProvider* editor = editorState(*w->component)) return toResult(loadEditorState(*editor, stream));
     return toResult(setComponentState(*w, stream));
   });
@@ -110,7 +99,7 @@ Vst3TResult FwEditControllerGetState(uintptr_t handle, Vst3IBStream* stream) {
   return guardEntry<Vst3TResult>("FwEditControllerGetState", VST3_kResultFalse, [&]() -> Vst3TResult {
     componentImpl* c = lookupImpl(handle);
     if (c == nullptr) return VST3_kResultFalse;
-    traceHostCall(*c, "IEditController.getState", 0);
+    c->traceHostCall("IEditController.getState", 0);
     if (EditorStateProvider* editor = editorState(*c)) return toResult(saveEditorState(*editor, stream));
     return toResult(getComponentState(*c, stream));
   });
