@@ -119,6 +119,15 @@ class probePlugin final : public Plugin {
   Info GetInfo() override { return {"org.korvax.test.probe", "Probe", "1.0.0", "Korvax", "Fx"}; }
 };
 
+// The handle the registry issued for a C component object.
+uintptr_t handleOf(const void* object) {
+  for (uintptr_t h = 1; h < 100000; ++h) {
+    componentWrapper* w = lookupComponent(h);
+    if (w != nullptr && w->handle == object) return h;
+  }
+  return 0;
+}
+
 class ComponentTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -132,19 +141,11 @@ class ComponentTest : public ::testing::Test {
     ASSERT_EQ(FwGetClassInfo(0, cid, &cardinality, nullptr, nullptr), VST3_kResultOk);
     object_ = static_cast<Vst3IComponent*>(FwCreateInstance(cid));
     ASSERT_NE(object_, nullptr);
-    handle_ = lookupComponentHandle();
+    handle_ = handleOf(object_);
   }
   void TearDown() override {
     if (object_ != nullptr) object_->lpVtbl->release(object_);
     current = nullptr;
-  }
-  uintptr_t lookupComponentHandle() {
-    // The component object's last field is its handle; find it by asking the registry.
-    for (uintptr_t h = 1; h < 100000; ++h) {
-      componentWrapper* w = lookupComponent(h);
-      if (w != nullptr && w->handle == object_) return h;
-    }
-    return 0;
   }
   void setUpProcessing(int32_t block = 256, double rate = 48000) {
     ASSERT_EQ(FwComponentInitialize(handle_, nullptr), VST3_kResultOk);
@@ -279,13 +280,7 @@ TEST_F(ComponentTest, TerminateRunsOnceAndFinalReleaseRetriesAFailure) {
   FwGetClassInfo(0, cid, &cardinality, nullptr, nullptr);
   auto* other = static_cast<Vst3IComponent*>(FwCreateInstance(cid));
   ASSERT_NE(other, nullptr);
-  for (uintptr_t h = 1; h < 100000; ++h) {
-    componentWrapper* w = lookupComponent(h);
-    if (w != nullptr && w->handle == other) {
-      EXPECT_EQ(FwComponentTerminate(h), VST3_kResultFalse);
-      break;
-    }
-  }
+  EXPECT_EQ(FwComponentTerminate(handleOf(other)), VST3_kResultFalse);
   testing::internal::CaptureStderr();
   other->lpVtbl->release(other);
   testing::internal::GetCapturedStderr();
@@ -572,6 +567,37 @@ TEST_F(ComponentTest, TransportPositionsAtTheLimitWrapInsteadOfOverflowing) {
   ASSERT_EQ(process(256, points, nullptr, nullptr, &context), VST3_kResultOk);
   ASSERT_EQ(script_.chunks.size(), 2u);
   EXPECT_EQ(script_.chunks[1].projectTimeSamples, INT64_MIN + 99);
+}
+
+}  // namespace
+}  // namespace korvax::plugin
+
+namespace korvax::plugin {
+namespace {
+
+TEST_F(ComponentTest, HandlesCountUpAcrossTableGrowthAndAreNeverReused) {
+  uint8_t cid[16];
+  int32_t cardinality;
+  ASSERT_EQ(FwGetClassInfo(0, cid, &cardinality, nullptr, nullptr), VST3_kResultOk);
+  std::vector<std::pair<uintptr_t, Vst3IComponent*>> made;
+  for (int i = 0; i < 40; ++i) {  // more than the first table holds
+    auto* object = static_cast<Vst3IComponent*>(FwCreateInstance(cid));
+    ASSERT_NE(object, nullptr);
+    uintptr_t handle = handleOf(object);
+    ASSERT_NE(handle, 0u);
+    if (!made.empty()) {
+      EXPECT_EQ(handle, made.back().first + 1);
+    }
+    made.emplace_back(handle, object);
+  }
+  for (auto& [handle, object] : made) {
+    object->lpVtbl->release(object);
+    EXPECT_EQ(lookupComponent(handle), nullptr);
+  }
+  auto* next = static_cast<Vst3IComponent*>(FwCreateInstance(cid));
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(lookupComponent(made.back().first + 1)->handle, next);
+  next->lpVtbl->release(next);
 }
 
 }  // namespace
