@@ -1,7 +1,7 @@
 /*
  * vst3_c_api.h - our own plain-C declaration of the VST3 binary interface
- * (interface set "VST 3.7.14") for Linux x86-64, written from the layout
- * tables in /work/shared/vst3-abi.md. Usable from C11 and C++.
+ * (interface set "VST 3.7.14") for Linux x86-64, written from its published
+ * layout facts (identifiers, slots, sizes, offsets). Usable from C11 and C++.
  *
  * Naming scheme
  *   Vst3Xxx            types, structures and interfaces (Vst3ProcessData,

@@ -25,7 +25,7 @@ using korvax::process::Channel;
 constexpr float kLn1000 = 6.907755374908447f;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kHalfLn2 = 0.34657359027997264;
-// Bandwidth's limits: 0.01 as stored by the released plug-in (single precision).
+// Bandwidth's limits: 0.01 rounded to single precision, and 10.
 constexpr double kMinBandwidth = 0.009999999776482582;
 constexpr double kMaxBandwidth = 10;
 // Keeps the design frequency below Nyquist at low sample rates.
@@ -333,7 +333,7 @@ void processor::refresh(bool force) {
 
   // Halves round to even here (the default rounding mode), while the display
   // rounds them away from zero: at 0.125 and 0.625 the sound has one section
-  // less than the display shows, as in the released plug-in.
+  // less than the display shows. Stored projects rely on that sound.
   const float order = static_cast<float>(controls[1]->GetNormalized());
   stages = static_cast<int>(std::nearbyint(kMaxStages * order));
 

@@ -32,7 +32,7 @@ float midiValue(double normalized);
 // Controller 70's frequency: 20 Hz to exactly 20000 Hz on an exponential scale.
 float midiFrequency(double normalized);
 // The Frequency parameter's logarithmic curve, evaluated partly in single
-// precision as the released plug-in does.
+// precision, to the bit.
 float releaseFrequency(double normalized);
 
 class processor final : public korvax::plugin::Processor,

@@ -212,8 +212,8 @@ TEST_F(ProcessorTest, CentreFrequencyIsLimitedBelowNyquist) {
   }
 }
 
-// The design's frequency and bandwidth are single-precision values, as the
-// released plug-in computes them; an optimiser that drops a rounding shows here.
+// The design's frequency and bandwidth are single-precision values; an
+// optimiser that drops a rounding shows here.
 TEST_F(ProcessorTest, DesignFrequencyAndBandwidthAreSinglePrecision) {
   Init(48000);
   for (double n : {0.1, 0.337, 0.5, 0.9}) {
