@@ -78,6 +78,18 @@ struct Session {
     }
 };
 
+// One process call whose output the optimiser must keep; false after a failure.
+bool processOnce(benchmark::State& state, Session& s) {
+    if (s.plugin->Process(s.block.Data()) != VST3_kResultOk) {
+        state.SkipWithError("process failed");
+        return false;
+    }
+    benchmark::DoNotOptimize(s.outL.data());
+    benchmark::DoNotOptimize(s.outR.data());
+    benchmark::ClobberMemory();
+    return true;
+}
+
 void process(benchmark::State& state) {
     std::string error;
     auto s = Session::Open(error);
@@ -86,13 +98,7 @@ void process(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        if (s->plugin->Process(s->block.Data()) != VST3_kResultOk) {
-            state.SkipWithError("process failed");
-            break;
-        }
-        benchmark::DoNotOptimize(s->outL.data());
-        benchmark::DoNotOptimize(s->outR.data());
-        benchmark::ClobberMemory();
+        if (!processOnce(state, *s)) break;
     }
     state.counters["per_frame"] = perFrame();
 }
@@ -132,13 +138,7 @@ void processAutomated(benchmark::State& state) {
     for (auto _ : state) {
         s->block.SetInputParameterChanges(sets[static_cast<size_t>(i)]->Interface());
         i = (i + 1) % kSets;
-        if (s->plugin->Process(s->block.Data()) != VST3_kResultOk) {
-            state.SkipWithError("process failed");
-            break;
-        }
-        benchmark::DoNotOptimize(s->outL.data());
-        benchmark::DoNotOptimize(s->outR.data());
-        benchmark::ClobberMemory();
+        if (!processOnce(state, *s)) break;
     }
     state.counters["per_frame"] = perFrame();
 }

@@ -44,6 +44,18 @@ std::vector<process::BusBuffers> busBufferViews(const bus::Configuration& config
   return views;
 }
 
+// Appends to list[used..] the part [start, end) of every channel longer than
+// start; returns the new used count.
+size_t sliceChannels(std::span<const process::Channel> full, std::span<process::Channel> list, size_t used,
+                     int32_t start, int32_t end) {
+  for (process::Channel ch : full) {
+    if (ch.size() <= static_cast<size_t>(start) || used >= list.size()) continue;
+    size_t stop = std::min(ch.size(), static_cast<size_t>(end));
+    list[used++] = ch.subspan(static_cast<size_t>(start), stop - static_cast<size_t>(start));
+  }
+  return used;
+}
+
 // Sample positions come from the host unchecked: wrap instead of overflowing.
 int64_t wrappingAdd(int64_t position, int32_t offset) {
   return static_cast<int64_t>(static_cast<uint64_t>(position) + static_cast<uint64_t>(static_cast<int64_t>(offset)));
@@ -525,11 +537,7 @@ size_t componentImpl::sliceBusBuffers(std::span<process::BusBuffers> chunkBuses,
   size_t used = 0;
   for (size_t i = 0; i < fullBuses.size() && i < chunkBuses.size(); ++i) {
     size_t first = used;
-    for (process::Channel ch : fullBuses[i].Channels) {
-      if (ch.size() <= static_cast<size_t>(start) || used >= list.size()) continue;
-      size_t stop = std::min(ch.size(), static_cast<size_t>(end));
-      list[used++] = ch.subspan(static_cast<size_t>(start), stop - static_cast<size_t>(start));
-    }
+    used = sliceChannels(fullBuses[i].Channels, list, used, start, end);
     chunkBuses[i].Channels = list.subspan(first, used - first);
   }
   return used;
@@ -554,17 +562,8 @@ void componentImpl::processChunk(process::Context& ctx, int32_t start, int32_t e
     ctx.Input = std::span(chunkInput_).first(in);
     ctx.Output = std::span(chunkOutput_).first(out);
   } else {
-    auto slice = [&](std::span<process::Channel> full, std::vector<process::Channel>& list) {
-      size_t used = 0;
-      for (process::Channel ch : full) {
-        if (ch.size() <= static_cast<size_t>(start) || used >= list.size()) continue;
-        size_t stop = std::min(ch.size(), static_cast<size_t>(end));
-        list[used++] = ch.subspan(static_cast<size_t>(start), stop - static_cast<size_t>(start));
-      }
-      return std::span(list).first(used);
-    };
-    ctx.Input = slice(fullInput, chunkInput_);
-    ctx.Output = slice(fullOutput, chunkOutput_);
+    ctx.Input = std::span(chunkInput_).first(sliceChannels(fullInput, chunkInput_, 0, start, end));
+    ctx.Output = std::span(chunkOutput_).first(sliceChannels(fullOutput, chunkOutput_, 0, start, end));
   }
 
   publishInputEvents(ctx, start, end);
