@@ -79,7 +79,6 @@ componentImpl::componentImpl(std::unique_ptr<Processor> processor) : processor_(
   automation_ = dynamic_cast<AutomationParameterProcessor*>(p);
   controllerChange_ = dynamic_cast<ControllerParameterProcessor*>(p);
   midiMapper_ = dynamic_cast<MIDIControllerMapper*>(p);
-  params_ = p->GetParameters();
   publishContext(newContext(kInitialBlockSize, kInitialBlockSize));
 }
 
@@ -516,15 +515,12 @@ void componentImpl::processSampleAccurate(process::Context& ctx, Vst3IEventList*
 }
 
 void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group) {
-  (void)ctx;
   for (const process::ParameterChange& change : group) {
     if (programs_ && change.ParamID == programs_->parameterID()) {
       if (std::optional<int32_t> i = programs_->index(change.Value)) programs_->applyIndex(*i);
       continue;
     }
-    param::Parameter* p = params_ ? params_->Find(change.ParamID) : nullptr;
-    if (p == nullptr) continue;
-    p->SetNormalized(change.Value);
+    if (!ctx.ApplyParameterChange(change)) continue;
     if (automation_ != nullptr && std::isfinite(change.Value)) {
       automation_->AutomationParameterChanged(change.ParamID, std::clamp(change.Value, 0.0, 1.0));
     }

@@ -142,7 +142,6 @@ class componentImpl {
   bool terminated_ = false;
   std::mutex mu_;
   componentWrapper* wrapper_ = nullptr;
-  param::Registry* params_ = nullptr;  // the processor's, asked for once
   std::unique_ptr<factoryPrograms> programs_;
 
   // Audio-thread scratch, sized at setup.

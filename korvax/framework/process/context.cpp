@@ -84,9 +84,11 @@ void Context::SortParameterChanges() {
   }
 }
 
-void Context::ApplyParameterChange(const ParameterChange& change) {
-  if (params == nullptr) return;
-  if (param::Parameter* p = params->Find(change.ParamID)) p->SetNormalized(change.Value);
+bool Context::ApplyParameterChange(const ParameterChange& change) {
+  param::Parameter* p = params != nullptr ? params->Find(change.ParamID) : nullptr;
+  if (p == nullptr) return false;
+  p->SetNormalized(change.Value);
+  return true;
 }
 
 }  // namespace korvax::process

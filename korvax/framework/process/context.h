@@ -87,7 +87,8 @@ struct Context {
   // Stable sort of the used changes by sample offset; allocation-free.
   void SortParameterChanges();
   // Stores the value in the parameter with that ID; unknown IDs are ignored.
-  void ApplyParameterChange(const ParameterChange& change);
+  // Returns whether the ID names a parameter.
+  bool ApplyParameterChange(const ParameterChange& change);
 
   // Backing storage for the channel lists and per-bus views.
   std::vector<Channel> inputStorage, outputStorage;
