@@ -6,6 +6,7 @@
 #include "plugins/filter/velmor/cascade.h"
 
 #include <cstdint>
+#include <utility>
 
 #ifndef VELMOR_CASCADE_ISA
 #error "VELMOR_CASCADE_ISA must name the code variant"
@@ -27,6 +28,20 @@ struct State {
   T d0, d1;
 };
 
+// f(0), f(1), ..., f(N - 1) with compile-time indices.
+template <size_t N, typename F>
+inline __attribute__((always_inline)) void upTo(F f) {
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (f(std::integral_constant<size_t, I>{}), ...);
+  }(std::make_index_sequence<N>{});
+}
+
+// f(N - 1), ..., f(1), f(0).
+template <size_t N, typename F>
+inline __attribute__((always_inline)) void downFrom(F f) {
+  upTo<N>([&](auto i) { f(std::integral_constant<size_t, N - 1 - i>{}); });
+}
+
 // Exactly the operations of Section::ProcessSample, lane by lane.
 template <typename T>
 inline T step(const Coeffs<T>& c, State<T>& s, T x) {
@@ -39,61 +54,98 @@ inline T step(const Coeffs<T>& c, State<T>& s, T x) {
 // Iteration t feeds sample t to section 0 while section k works on sample
 // t - k, so one iteration's N steps are independent and only each section's
 // own recurrence is serial. The first and last N - 1 iterations fill and
-// drain the pipeline with the sections that have a sample. Inputs at or
-// beyond inFrames are silence. Output sample j is written at iteration
-// j + N - 1, after input j was read: in-place buffers work.
+// drain the pipeline with the sections that have a sample; their loops are
+// unrolled at compile time, so they cost no more than the steps they do.
+// Inputs at or beyond inFrames are silence. Output sample j is written at
+// iteration j + N - 1, after input j was read: in-place buffers work.
+// Needs frames >= N - 1.
 template <size_t N, typename T, typename CoeffsOf, typename Read, typename Write>
-inline void pipeline(CoeffsOf coeffs, State<T> (&s)[N], size_t inFrames, size_t frames, Read read,
-                     Write write) {
-  T v[N] = {};  // v[k]: the sample waiting for section k
+inline __attribute__((always_inline)) void pipeline(CoeffsOf coeffs, State<T> (&s)[N],
+                                                    size_t inFrames, size_t frames, Read read,
+                                                    Write write) {
+  T v[N];  // v[k]: the sample waiting for section k
   const auto input = [&](size_t t) { return t < inFrames ? read(t) : T{}; };
-  const auto partial = [&](size_t t) {
-    // From the last section down, so that each consumes its waiting sample
-    // before the section in front of it replaces it.
-    for (size_t k = N; k-- > 0;) {
-      if (t < k || t - k >= frames) {
-        continue;
-      }
-      const T y = step(coeffs(k), s[k], k == 0 ? input(t) : v[k]);
-      if (k + 1 < N) {
-        v[k + 1] = y;
-      } else {
-        write(t - k, y);
-      }
-    }
-  };
-  const auto full = [&](T x, size_t t) {
-    T y[N];
-    y[0] = step(coeffs(0), s[0], x);
-    for (size_t k = 1; k < N; ++k) {
-      y[k] = step(coeffs(k), s[k], v[k]);
-    }
-    for (size_t k = 1; k < N; ++k) {
-      v[k] = y[k - 1];
-    }
-    write(t - (N - 1), y[N - 1]);
-  };
+  constexpr size_t fill = N - 1;
 
-  const size_t fill = N - 1;
-  const size_t steadyEnd = frames > fill ? frames : fill;
-  const size_t readEnd = inFrames < fill ? fill : (inFrames < steadyEnd ? inFrames : steadyEnd);
-  for (size_t t = 0; t < fill; ++t) {
-    partial(t);
-  }
+  // Fill: at iteration t sections 0..t have a sample, taken from the last
+  // section down so that each consumes its waiting sample before the
+  // section in front of it replaces it.
+  upTo<fill>([&](auto t) {
+    downFrom<t + 1>([&](auto k) {
+      if constexpr (k == 0) {
+        v[1] = step(coeffs(k), s[k], input(t));
+      } else {
+        v[k + 1] = step(coeffs(k), s[k], v[k]);
+      }
+    });
+  });
+
+  // All sections have a sample; from the last one down, as in the fill.
+  const auto full = [&](T x, size_t t) {
+    if constexpr (N == 1) {
+      write(t, step(coeffs(0), s[0], x));
+    } else {
+      write(t - fill, step(coeffs(N - 1), s[N - 1], v[N - 1]));
+      downFrom<N - 1>([&](auto k) {
+        if constexpr (k == 0) {
+          v[1] = step(coeffs(k), s[k], x);
+        } else {
+          v[k + 1] = step(coeffs(k), s[k], v[k]);
+        }
+      });
+    }
+  };
+  const size_t readEnd = inFrames < fill ? fill : (inFrames < frames ? inFrames : frames);
   for (size_t t = fill; t < readEnd; ++t) {
     full(read(t), t);
   }
-  for (size_t t = readEnd; t < steadyEnd; ++t) {
+  for (size_t t = readEnd; t < frames; ++t) {
     full(T{}, t);
   }
-  for (size_t t = steadyEnd; t < frames + fill; ++t) {
-    partial(t);
+
+  // Drain: u iterations after the last input, sections u + 1..N - 1 still
+  // hold a sample.
+  upTo<fill>([&](auto u) {
+    downFrom<N - u - 1>([&](auto i) {
+      constexpr size_t k = i + u + 1;
+      const T y = step(coeffs(k), s[k], v[k]);
+      if constexpr (k + 1 < N) {
+        v[k + 1] = y;
+      } else {
+        write(frames + u - k, y);
+      }
+    });
+  });
+}
+
+// Sample after sample through all sections: the order of reads and writes
+// of the plain definition, for an output that overlaps its input at an
+// offset (then a write may change an input sample not yet read) and for
+// runs too short to fill the pipeline.
+void channelInOrder(dsp::biquad::Section* sections, int stages, const float* in, size_t inFrames,
+                    float* out, size_t frames) {
+  for (size_t j = 0; j < frames; ++j) {
+    double v = j < inFrames ? static_cast<double>(in[j]) : 0.0;
+    for (int k = 0; k < stages; ++k) {
+      dsp::biquad::Section& s = sections[k];
+      const double y = s.Coeffs.B0 * v + s.d0;
+      s.d0 = (s.Coeffs.B1 * v - s.Coeffs.A1 * y) + s.d1;
+      s.d1 = s.Coeffs.B2 * v - s.Coeffs.A2 * y;
+      v = y;
+    }
+    out[j] = static_cast<float>(v);
   }
 }
 
 template <size_t N>
 void pairStages(dsp::biquad::Section* left, dsp::biquad::Section* right, const float* inL,
                 const float* inR, float* outL, float* outR, size_t frames) {
+  if (frames < N - 1) {
+    // Too short to fill the pipeline; the channels are independent.
+    channelInOrder(left, N, inL, frames, outL, frames);
+    channelInOrder(right, N, inR, frames, outR, frames);
+    return;
+  }
   const dsp::biquad::Coefficients& l = left[0].Coeffs;
   const dsp::biquad::Coefficients& r = right[0].Coeffs;
   const Coeffs<Lanes> c = {Lanes{l.B0, r.B0}, Lanes{l.B1, r.B1}, Lanes{l.B2, r.B2},
@@ -139,6 +191,10 @@ void pair(dsp::biquad::Section* left, dsp::biquad::Section* right, int stages, c
 template <size_t N>
 void channelStages(dsp::biquad::Section* sections, const float* in, size_t inFrames, float* out,
                    size_t frames) {
+  if (frames < N - 1) {
+    channelInOrder(sections, N, in, inFrames, out, frames);
+    return;
+  }
   Coeffs<double> c[N];
   State<double> s[N];
   for (size_t k = 0; k < N; ++k) {
@@ -152,24 +208,6 @@ void channelStages(dsp::biquad::Section* sections, const float* in, size_t inFra
   for (size_t k = 0; k < N; ++k) {
     sections[k].d0 = s[k].d0;
     sections[k].d1 = s[k].d1;
-  }
-}
-
-// Sample after sample through all sections: the order of reads and writes
-// of the plain definition, for an output that overlaps its input at an
-// offset (then a write may change an input sample not yet read).
-void channelInOrder(dsp::biquad::Section* sections, int stages, const float* in, size_t inFrames,
-                    float* out, size_t frames) {
-  for (size_t j = 0; j < frames; ++j) {
-    double v = j < inFrames ? static_cast<double>(in[j]) : 0.0;
-    for (int k = 0; k < stages; ++k) {
-      dsp::biquad::Section& s = sections[k];
-      const double y = s.Coeffs.B0 * v + s.d0;
-      s.d0 = (s.Coeffs.B1 * v - s.Coeffs.A1 * y) + s.d1;
-      s.d1 = s.Coeffs.B2 * v - s.Coeffs.A2 * y;
-      v = y;
-    }
-    out[j] = static_cast<float>(v);
   }
 }
 
