@@ -6,7 +6,7 @@ BUILD ?= build/release
 JOBS ?= $(shell nproc)
 FUZZERS = sanity_fuzzer state_fuzzer process_fuzzer text_fuzzer pixfmt_fuzzer
 
-.PHONY: run test test-release test-asan test-tsan test-memcheck test-fuzz setup build install clean
+.PHONY: art run test test-release test-asan test-tsan test-memcheck test-fuzz setup build install clean
 
 setup:
 	bash scripts/setup-debian.sh
@@ -52,6 +52,11 @@ test-fuzz: setup
 	cmake --preset fuzz -DKORVAX_WERROR=ON
 	cmake --build build/fuzz -j $(JOBS) --target $(FUZZERS)
 	bash fuzz/run.sh 60 build/fuzz
+
+# Remakes the editor's committed assets in plugins/filter/velmor/art/ from the
+# generators in tools/velmor-art; the suite checks the committed files match.
+art: build
+	cmake --build $(BUILD) --target velmor-art-assets
 
 clean:
 	rm -rf build
