@@ -122,6 +122,22 @@ TEST_F(EditorHosting, ContentScaleIsOfferedOnlyByScalableEditorsAndSharesTheView
     EXPECT_EQ(s.probe->liveEditors, 0);
 }
 
+TEST_F(EditorHosting, TheViewHoldsOneReferenceOnItsCurrentFrame) {
+    s.view = s.plugin->CreateView();
+    auto other = host::MakeRef<host::PlugFrame>();
+    EXPECT_EQ(v()->lpVtbl->setFrame(v(), s.frame->Interface()), VST3_kResultOk);
+    EXPECT_EQ(v()->lpVtbl->setFrame(v(), s.frame->Interface()), VST3_kResultOk);
+    EXPECT_EQ(s.frame->RefCount(), 2u);
+    EXPECT_EQ(v()->lpVtbl->setFrame(v(), other->Interface()), VST3_kResultOk);
+    EXPECT_EQ(s.frame->RefCount(), 1u);
+    EXPECT_EQ(other->RefCount(), 2u);
+    EXPECT_EQ(v()->lpVtbl->setFrame(v(), nullptr), VST3_kResultOk);
+    EXPECT_EQ(other->RefCount(), 1u);
+    EXPECT_EQ(v()->lpVtbl->setFrame(v(), other->Interface()), VST3_kResultOk);
+    s.view.Reset();
+    EXPECT_EQ(other->RefCount(), 1u);
+}
+
 // The attachment states, with the answer of every view call that depends
 // on them or on its pointers.
 TEST_F(EditorHosting, AttachAndRemoveFollowTheStateTable) {
