@@ -2,6 +2,8 @@
 // optional calls, mono and stereo files against effects of the other kind,
 // and bench's per-bundle settings and the order of its rounds as the
 // bundles saw them.
+#include "host/plugin.h"
+
 #include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,6 +169,43 @@ TEST_F(LenientHost, RendersWhateverOptionalCallIsDeclined) {
         else
             EXPECT_EQ(run.err, "");
         EXPECT_EQ(Read(out), (Channels{scaled(kLeft, c.gain), scaled(kRight, c.gain)}));
+    }
+}
+
+// host::Plugin stays strict unless asked: tests of a plug-in see every refusal.
+TEST(LenientPlugin, DeclinedOptionalCallsFailOnlyAStrictHost) {
+    struct Case {
+        const char* refuse;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"setComponentHandler", "IEditController::setComponentHandler failed with kNotImplemented (3)"},
+        {"activateBus", "IComponent::activateBus failed with kNotImplemented (3)"},
+        {"setProcessing", "IAudioProcessor::setProcessing failed with kNotImplemented (3)"},
+        {"getControllerClassId", "the component has no edit controller (getControllerClassId answered "
+                                 "kNotImplemented (3))"},
+    };
+    for (const Case& c : cases) {
+        for (bool lenient : {false, true}) {
+            SCOPED_TRACE(std::string(c.refuse) + (lenient ? " lenient" : " strict"));
+            setenv("LENIENT_REFUSE", c.refuse, 1);  // read when the factory is handed out
+            auto plugin = host::Plugin::Load(LENIENT_BUNDLE);
+            unsetenv("LENIENT_REFUSE");
+            ASSERT_TRUE(plugin) << plugin.error();
+            host::Plugin& p = **plugin;
+            if (lenient) p.AcceptOptionalRefusals();
+            host::Status s = p.Initialize();
+            if (s) s = p.ActivateBuses();
+            if (s) s = p.SetupProcessing(48000, 512);
+            if (s) s = p.SetActive(true);
+            if (s) s = p.SetProcessing(true);
+            if (lenient) {
+                EXPECT_TRUE(s) << s.error();
+            } else {
+                ASSERT_FALSE(s);
+                EXPECT_EQ(s.error(), c.error);
+            }
+        }
     }
 }
 
