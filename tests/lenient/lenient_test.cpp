@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -279,10 +279,17 @@ struct ProcessCall {
 };
 
 std::vector<ProcessCall> processCalls(const std::string& log) {
-    static const std::regex line(R"((\S+) process seq=(\d+) samples=(\d+) value=(\S+))");
     std::multimap<unsigned long, ProcessCall> bySequence;
-    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
-        bySequence.insert({std::stoul((*it)[2]), {(*it)[1], std::stoi((*it)[3]), std::stod((*it)[4])}});
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        char instance[64];
+        unsigned long seq = 0;
+        int samples = 0;
+        double value = 0;
+        if (std::sscanf(line.c_str(), "%63s process seq=%lu samples=%d value=%lf", instance, &seq, &samples,
+                        &value) == 4)
+            bySequence.insert({seq, {instance, samples, value}});
+    }
     std::vector<ProcessCall> calls;
     for (const auto& [seq, call] : bySequence) calls.push_back(call);
     return calls;
@@ -294,11 +301,13 @@ TEST_F(LenientHost, BenchRoundsTakeTurnsEachAFullPassWithItsOwnSettings) {
     const HostRun run = Host({"bench", LENIENT_BUNDLE, "--set", "Gain=0.25", LENIENT_BUNDLE, "--set", "Gain=text:0.75",
                           "--seconds", "0.05", "--block", "256", "--rate", "44100"});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::smatch said;
-    ASSERT_TRUE(std::regex_search(run.out, said, std::regex(R"((\d+) frames at 44100 Hz; (\d+) warm-up round, then (\d+) timed rounds)")))
+    int block = 0, frames = 0, warmUp = 0, timed = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str(), "block %d, %d frames at 44100 Hz; %d warm-up round, then %d timed rounds",
+                          &block, &frames, &warmUp, &timed),
+              4)
         << run.out;
-    const int frames = std::stoi(said[1]);
-    const size_t rounds = std::stoul(said[2]) + std::stoul(said[3]);
+    const auto rounds = static_cast<size_t>(warmUp + timed);
+    EXPECT_EQ(block, 256);
     EXPECT_EQ(frames, 2205);
 
     const std::string log = Log();
