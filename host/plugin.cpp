@@ -180,4 +180,9 @@ std::vector<Vst3ParameterInfo> Plugin::Parameters() const {
     return params;
 }
 
+ComPtr<Vst3IPlugView> Plugin::CreateView() const {
+    if (!controller_) return {};
+    return ComPtr<Vst3IPlugView>::Adopt(controller_->lpVtbl->createView(controller_.get(), "editor"));
+}
+
 }  // namespace host

@@ -60,6 +60,8 @@ public:
 
     std::vector<Vst3BusInfo> Buses(Vst3MediaType type, Vst3BusDirection dir) const;
     std::vector<Vst3ParameterInfo> Parameters() const;
+    // createView("editor") on the controller; empty when there is no editor.
+    ComPtr<Vst3IPlugView> CreateView() const;
 
     const Module& ModuleRef() const { return module_; }
     const Vst3PClassInfo& ClassInfo() const { return classInfo_; }
