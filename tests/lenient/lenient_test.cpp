@@ -356,6 +356,12 @@ TEST_F(LenientHost, BenchGivesEachSettingToTheBundleItFollows) {
     const HostRun misplaced = Host({"bench", LENIENT_BUNDLE, "--set", "Trim=0.5", LENIENT_MONO_BUNDLE, "--seconds", "0.02"});
     EXPECT_EQ(misplaced.status, 1);
     EXPECT_EQ(misplaced.err, std::string("velmor-host: ") + LENIENT_BUNDLE + ": unknown parameter \"Trim\"\n");
+
+    // Before any bundle a setting belongs to none.
+    const HostRun first = Host({"bench", "--set", "Gain=0.5", LENIENT_BUNDLE});
+    EXPECT_EQ(first.status, 1);
+    EXPECT_EQ(first.err,
+              "velmor-host: --set Gain comes before any BUNDLE; put each --set after the bundle it belongs to\n");
 }
 
 }  // namespace
