@@ -400,6 +400,35 @@ TEST_F(ProcessorTest, UnchangedSettingsDoNotRedesign) {
   EXPECT_NE(p.Design().coefficients.B1, initial.coefficients.B1);
 }
 
+// Whatever the processor keeps from one design for the next, a run of
+// changes must end with the coefficients a fresh processor computes for the
+// final settings.
+TEST_F(ProcessorTest, ChangesInAnyOrderGiveTheFreshDesign) {
+  struct Step {
+    double frequency, bandwidth, rate;
+  };
+  const Step steps[] = {{0.5, 0.3, 48000}, {0.5, 0.7, 48000}, {0.2, 0.7, 48000}, {0.2, 0.1, 48000},
+                        {0.2, 0.1, 44100}, {0.2, 0.9, 44100}, {1, 0.9, 32000},   {1, 0.4, 32000}};
+  Init(48000);
+  double rate = 48000;
+  for (const Step& k : steps) {
+    SCOPED_TRACE(testing::Message() << k.frequency << " " << k.bandwidth << " " << k.rate);
+    Param(kFrequencyID).SetNormalized(k.frequency);
+    Param(kBandwidthID).SetNormalized(k.bandwidth);
+    if (k.rate != rate) {
+      Init(k.rate);
+      rate = k.rate;
+    }
+    Settle();
+    processor fresh;
+    fresh.GetParameters()->Get(kFrequencyID)->SetNormalized(k.frequency);
+    fresh.GetParameters()->Get(kBandwidthID)->SetNormalized(k.bandwidth);
+    ASSERT_FALSE(fresh.Initialize(k.rate, 512).has_value());
+    const dsp::biquad::Coefficients a = p.Design().coefficients, b = fresh.Design().coefficients;
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+  }
+}
+
 TEST_F(ProcessorTest, SetActiveClearsFilterStateButKeepsCoefficients) {
   SetSections(4);
   Init(48000);
