@@ -55,25 +55,25 @@ std::vector<std::unique_ptr<Parameter>> buildControls() {
                          .Default(200)
                          .Logarithmic(1000)
                          .Formatter([](double plain) { return korvax::FormatG(plain, 5); }, nullptr)
-                         .Build());
+                         .MustBuild());
   controls.push_back(Builder::New(kOrderID, "Order")
                          .Range(0, kMaxStages)
                          .Default(2)
                          .Steps(kMaxStages)
                          .Formatter(formatOrder, parseOrder)
-                         .Build());
+                         .MustBuild());
   controls.push_back(Builder::New(kBandwidthID, "Bandwidth")
                          .Unit("Oct")
                          .Range(kMinBandwidth, kMaxBandwidth)
                          .Default(static_cast<double>(1.4f))
                          .Formatter([](double plain) { return korvax::FormatG(plain, 2); }, nullptr)
-                         .Build());
+                         .MustBuild());
   return controls;
 }
 
 // New's 0..1 range and default 0 are what a controller value needs.
 std::unique_ptr<Parameter> buildMidiControl(uint32_t id, const char* name) {
-  return Builder::New(id, name).Hidden().Build();
+  return Builder::New(id, name).Hidden().MustBuild();
 }
 
 void throwIfFailed(const korvax::Status& err) {
