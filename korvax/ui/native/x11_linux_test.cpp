@@ -1,8 +1,16 @@
 // The X11 window against a real server, with windows and events of its own
 // only, so these tests can run side by side on one server.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -397,6 +405,253 @@ TEST_F(X11Window, ClosedWindowIsInert) {
     EXPECT_TRUE(Is(*copy, ErrClosed));
     w->RequestClipboardText();
     EXPECT_TRUE(log.events.empty());
+}
+
+}  // namespace
+}  // namespace korvax::native
+
+namespace korvax::native {
+namespace {
+
+using testing::eventLog;
+using testing::testClient;
+using testing::testFrame;
+
+class X11Passive : public X11Window {
+protected:
+    std::unique_ptr<Window> openPassive(xcb_window_t parent, Size size) {
+        Options options;
+        options.Size = size;
+        options.Title = "Passive";
+        options.Handler = log.handler();
+        options.X11Passive = true;
+        Result<std::unique_ptr<Window>> w = Open(PlatformX11, parent, std::move(options));
+        EXPECT_TRUE(w.has_value()) << (w ? "" : w.error().Text());
+        return w ? std::move(*w) : nullptr;
+    }
+
+    bool mapped(xcb_window_t window) {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(x.conn, xcb_get_window_attributes(x.conn, window), nullptr);
+        const bool viewable = a != nullptr && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+        return viewable;
+    }
+};
+
+TEST_F(X11Passive, ShowsFramesAsItsBackgroundAndTakesNoInput) {
+    const xcb_window_t parent = x.makeParent(0, 80, 80);
+    const auto w = openPassive(parent, {48, 36});
+    ASSERT_TRUE(w);
+    const xcb_window_t child = x.child(parent);
+    ASSERT_NE(child, 0u);
+    EXPECT_FALSE(mapped(child));
+
+    const testFrame frame(48, 36, 41);
+    ASSERT_FALSE(w->Present(frame.rgba()));
+    EXPECT_TRUE(mapped(child));
+    EXPECT_TRUE(x.image(child, 48, 36) == testing::expectedPixels(visualOf(0), frame));
+    // The background survives the window being cleared.
+    x.clear(child);
+    EXPECT_TRUE(x.image(child, 48, 36) == testing::expectedPixels(visualOf(0), frame));
+
+    EXPECT_EQ(w->Pump(10), 0);
+    EXPECT_FALSE(w->Capture());
+    const Status copy = w->SetClipboardText("x");
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(Is(*copy, ErrUnsupported));
+    w->RequestClipboardText();
+    w->Focus();
+    EXPECT_TRUE(log.events.empty());
+    EXPECT_TRUE(w->Alive());
+}
+
+TEST_F(X11Passive, NoticesItsParentIsGoneOnTheNextRequest) {
+    const xcb_window_t parent = x.makeParent(0, 80, 80);
+    const auto w = openPassive(parent, {20, 20});
+    ASSERT_TRUE(w);
+    x.destroy(parent);
+    const Status resize = w->Resize({30, 30});
+    ASSERT_TRUE(resize);
+    EXPECT_TRUE(Is(*resize, ErrParentGone));
+    const Status present = w->Present(testFrame(20, 20, 0).rgba());
+    ASSERT_TRUE(present);
+    EXPECT_TRUE(Is(*present, ErrParentGone));
+    EXPECT_FALSE(w->Alive());
+}
+
+TEST_F(X11Passive, RefusesRowsWiderThanOneRequest) {
+    const xcb_window_t parent = x.makeParent(0, 80, 80);
+    const auto w = openPassive(parent, {65535, 1});
+    ASSERT_TRUE(w);
+    const testFrame frame(65535, 1, 0);
+    const Status err = w->Present(frame.rgba());
+    ASSERT_TRUE(err);
+    EXPECT_TRUE(Is(*err, ErrRowExceedsRequest));
+}
+
+// A server of the test's own, to stop and kill while a window is open.
+class privateServer {
+public:
+    privateServer() {
+        for (int n = 190; n < 290 && pid <= 0; ++n) {
+            char lock[32];
+            std::snprintf(lock, sizeof lock, "/tmp/.X%d-lock", n);
+            if (access(lock, F_OK) == 0) {
+                continue;
+            }
+            start(n);
+        }
+    }
+    ~privateServer() { kill(SIGKILL); }
+
+    [[nodiscard]] bool running() const { return pid > 0; }
+    [[nodiscard]] const std::string& display() const { return name; }
+
+    void kill(int signal) {
+        if (pid <= 0) {
+            return;
+        }
+        ::kill(pid, signal);
+        if (signal == SIGKILL) {
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+            // A killed server leaves its lock and socket behind.
+            char path[32];
+            std::snprintf(path, sizeof path, "/tmp/.X%d-lock", number);
+            unlink(path);
+            std::snprintf(path, sizeof path, "/tmp/.X11-unix/X%d", number);
+            unlink(path);
+        }
+    }
+
+private:
+    void start(int n) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            return;
+        }
+        char display[16];
+        std::snprintf(display, sizeof display, ":%d", n);
+        const std::string fd = std::to_string(fds[1]);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execlp("Xvfb", "Xvfb", display, "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
+                   "320x240x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        pollfd ready{fds[0], POLLIN, 0};
+        char buffer[16] = {};
+        if (child > 0 && poll(&ready, 1, 10000) == 1 && read(fds[0], buffer, sizeof buffer - 1) > 0 &&
+            accepts(display)) {
+            pid = child;
+            name = display;
+            number = n;
+        } else if (child > 0) {
+            ::kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        close(fds[0]);
+    }
+
+    static bool accepts(const char* display) {
+        xcb_connection_t* c = xcb_connect(display, nullptr);
+        const bool ok = xcb_connection_has_error(c) == 0;
+        xcb_disconnect(c);
+        return ok;
+    }
+
+    pid_t pid = -1;
+    int number = 0;
+    std::string name;
+};
+
+// Points DISPLAY at another server for the lifetime of the object.
+class displayOverride {
+public:
+    explicit displayOverride(const std::string& display) {
+        if (const char* old = std::getenv("DISPLAY")) {
+            previous = old;
+        }
+        setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~displayOverride() { setenv("DISPLAY", previous.c_str(), 1); }
+
+private:
+    std::string previous;
+};
+
+TEST(X11ServerLoss, KilledServerLeavesADeadWindowThatFailsEveryOperation) {
+    privateServer server;
+    ASSERT_TRUE(server.running()) << "could not start a private Xvfb";
+    const displayOverride pointed(server.display());
+    testClient x;
+    ASSERT_TRUE(x.connected()) << x.failure();
+    const xcb_window_t parent = x.makeParent(0, 100, 100);
+    eventLog log;
+    Options options;
+    options.Size = {64, 64};
+    options.Input = 3;
+    options.Handler = log.handler();
+    auto opened = Open(PlatformX11, parent, std::move(options));
+    ASSERT_TRUE(opened.has_value()) << opened.error().Text();
+    Window& w = **opened;
+    ASSERT_FALSE(w.Present(testFrame(64, 64, 1).rgba()));
+
+    server.kill(SIGKILL);
+    const auto start = std::chrono::steady_clock::now();
+    // Writes to the dead socket first: the process must survive them.
+    (void)w.Present(testFrame(64, 64, 2).rgba());
+    w.Focus();
+    w.SetInput(0);
+    testing::pumpUntil(w, [&] { return !log.of(EventDestroyed).empty(); });
+    w.Pump(10);
+    EXPECT_EQ(log.of(EventDestroyed).size(), 1u);
+    const Status present = w.Present(testFrame(64, 64, 3).rgba());
+    ASSERT_TRUE(present);
+    EXPECT_TRUE(Is(*present, ErrParentGone));
+    const Status resize = w.Resize({10, 10});
+    ASSERT_TRUE(resize);
+    EXPECT_TRUE(Is(*resize, ErrParentGone));
+    EXPECT_FALSE(w.Alive());
+    EXPECT_FALSE(w.Capture());
+    EXPECT_TRUE(w.SetClipboardText("x"));
+    log.events.clear();
+    w.RequestClipboardText();
+    ASSERT_EQ(log.of(EventClipboard).size(), 1u);
+    EXPECT_FALSE(log.of(EventClipboard)[0].Ok);
+    w.Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(X11ServerLoss, StalledServerDoesNotHoldTheCallerForLong) {
+    privateServer server;
+    ASSERT_TRUE(server.running()) << "could not start a private Xvfb";
+    const displayOverride pointed(server.display());
+    testClient x;
+    ASSERT_TRUE(x.connected()) << x.failure();
+    const xcb_window_t parent = x.makeParent(0, 100, 100);
+    Options options;
+    options.Size = {64, 64};
+    auto opened = Open(PlatformX11, parent, std::move(options));
+    ASSERT_TRUE(opened.has_value()) << opened.error().Text();
+    Window& w = **opened;
+    testing::pumpQuiet(w);
+
+    server.kill(SIGSTOP);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(w.Pump(10), 0);
+    EXPECT_FALSE(w.Alive());
+    EXPECT_FALSE(w.Capture());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(8));  // three bounded waits
+    server.kill(SIGCONT);
+    w.Close();
 }
 
 }  // namespace
