@@ -1,9 +1,10 @@
 // componentImpl: the whole VST3 component surface on top of one processor.
-// Lifecycle, buses, the process call with sample-accurate chunking, the
-// controller side and the MIDI-controller mapping.
+// One class, one file per job: component_lifecycle.cpp, component_buses.cpp,
+// component_process.cpp (the process call with sample-accurate chunking),
+// component_controller.cpp, component_midi.cpp (the MIDI-controller mapping),
+// component_programs.cpp and component_state.cpp.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -24,8 +25,6 @@
 
 namespace korvax::plugin {
 
-struct componentWrapper;
-
 // The host's processing setup, copied field by field.
 struct ProcessSetup {
   int32_t ProcessMode = 0;
@@ -40,16 +39,14 @@ class componentImpl {
   ~componentImpl();
 
   Processor* processor() const { return processor_.get(); }
-  void setWrapper(componentWrapper* wrapper) { wrapper_ = wrapper; }
   // Builds the factory programs of a FactoryProgramProvider processor and
   // registers their parameter.
   Status attachPrograms();
   factoryPrograms* programs() const { return programs_.get(); }
 
-  // Lifecycle.
+  // Lifecycle (component_lifecycle.cpp).
   Status Initialize();
   Status Terminate();
-  std::array<uint8_t, 16> GetControllerClassID();
   Status SetIOMode(int32_t mode);
   Status SetActive(bool active);
   Status CanProcessSampleSize(int32_t size);
@@ -58,17 +55,17 @@ class componentImpl {
   Status SetupProcessing(const ProcessSetup* setup);
   Status SetProcessing(bool processing);
 
-  // Buses.
+  // Buses (component_buses.cpp).
   int32_t GetBusCount(int32_t mediaType, int32_t direction);
   Result<bus::Info> GetBusInfo(int32_t mediaType, int32_t direction, int32_t index);
   Status ActivateBus(int32_t mediaType, int32_t direction, int32_t index, bool state);
   Result<uint64_t> GetBusArrangement(int32_t direction, int32_t index);
   Status SetBusArrangements(std::span<const uint64_t> inputs, std::span<const uint64_t> outputs);
 
-  // The audio thread's call.
+  // The audio thread's call (component_process.cpp).
   Status Process(const Vst3ProcessData* data);
 
-  // Controller side.
+  // Controller side (component_controller.cpp).
   Result<param::Registry*> parameterRegistry() const;
   int32_t GetParameterCount();
   Result<const param::Parameter*> GetParameterInfo(int32_t index);
@@ -86,7 +83,7 @@ class componentImpl {
   Result<std::vector<uint8_t>> GetState();
   Status SetState(std::span<const uint8_t> bytes);
 
-  // MIDI-controller mapping.
+  // MIDI-controller mapping (component_midi.cpp).
   bool HasMIDIControllerMapping() const { return midiMapper_ != nullptr; }
   Result<uint32_t> MIDIControllerAssignment(int32_t busIndex, int16_t channel, int16_t controller);
 
@@ -138,10 +135,8 @@ class componentImpl {
   std::atomic<uint64_t> sampleRateBits_{0};
   std::atomic<bool> processing_{false};
   int32_t maxBlockSize_ = 8192;
-  bool active_ = false;
   bool terminated_ = false;
   std::mutex mu_;
-  componentWrapper* wrapper_ = nullptr;
   std::unique_ptr<factoryPrograms> programs_;
 
   // Audio-thread scratch, sized at setup.

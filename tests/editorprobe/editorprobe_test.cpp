@@ -209,27 +209,25 @@ TEST_F(EditorHosting, AttachAndRemoveFollowTheStateTable) {
 }
 
 TEST_F(EditorHosting, AFailedOrFaultingAttachStopsItsTimersBeforeAttachedReturns) {
-    const std::function<std::string(Actions&)> failures[] = {
-        [](Actions& a) {
-            int timer = -1;
-            EXPECT_EQ(a.StartTimer(32 * kMs, &timer), "");
-            return std::string("no window");
-        },
-        [](Actions& a) -> std::string {
-            int timer = -1;
-            EXPECT_EQ(a.StartTimer(32 * kMs, &timer), "");
-            throw std::runtime_error("attach exploded");
-        },
+    struct Failure {
+        std::string answer;
+        bool faults;
     };
     s.view = s.OpenView();
-    for (const auto& failure : failures) {
-        s.probe->script.onAttach = failure;
+    for (const Failure& failure : {Failure{"no window", false}, Failure{"", true}}) {
+        s.probe->script.onAttach = [&](Actions& a) {
+            int timer = -1;
+            EXPECT_EQ(a.StartTimer(32 * kMs, &timer), "");
+            return failure.answer;
+        };
+        s.probe->script.attachFaults = failure.faults;
         EXPECT_EQ(s.Attach(v()), VST3_kResultFalse);
         EXPECT_EQ(s.loop->TimerCount(), 0u);
         EXPECT_EQ(loopKinds(), (std::vector{RunLoopCall::Kind::RegisterTimer, RunLoopCall::Kind::UnregisterTimer}));
         s.loop->ClearCalls();
         EXPECT_EQ(s.loop->FireTimers(), 0);
     }
+    s.probe->script.attachFaults = false;
     // Still detached: a well-behaved attach succeeds and a removal is answered.
     s.probe->script.onAttach = nullptr;
     EXPECT_EQ(s.Attach(v()), VST3_kResultOk);

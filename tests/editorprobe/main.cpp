@@ -80,8 +80,9 @@ class ProbeEditor : public korvax::plugin::EditorView {
 
   Status Attach(EditorPlatform platform, uintptr_t parent) override {
     log("Attach " + std::string(platform) + " " + std::to_string(parent));
-    if (!probe().script.onAttach) return std::nullopt;
-    return failWith(probe().script.onAttach(*actions_));
+    std::string answer = probe().script.onAttach ? probe().script.onAttach(*actions_) : "";
+    if (probe().script.attachFaults) throw std::runtime_error("attach exploded");
+    return failWith(answer);
   }
   EditorSize InitialSize() override { return {probe().script.width, probe().script.height}; }
   void Remove() override { log("Remove"); }

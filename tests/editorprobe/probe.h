@@ -40,6 +40,10 @@ struct Script {
   int32_t width = 320;
   int32_t height = 200;
   std::function<std::string(Actions&)> onAttach;
+  // After onAttach, Attach raises a fault. It is thrown inside the bundle:
+  // the bundle carries its own C++ runtime, so an exception thrown by the
+  // test's hook could never reach the bundle's guard.
+  bool attachFaults = false;
   std::function<void(Actions&, int timer)> onTick;
   std::string resizeError;
   std::string scaleError;
