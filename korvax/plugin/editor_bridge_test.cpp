@@ -108,7 +108,7 @@ class EditorBridge : public ::testing::Test {
   static uintptr_t handleOf(const void* object) {
     for (uintptr_t h = 1; h < 100000; ++h) {
       componentWrapper* w = lookupComponent(h);
-      if (w != nullptr && w->handle == object) return h;
+      if (w != nullptr && w->object == object) return h;
     }
     return 0;
   }
