@@ -38,7 +38,7 @@ protected:
         s.TakeCalls();
     }
     Vst3IPlugView* v() const { return s.view.get(); }
-    Actions& actions() const { return *s.probe->lastActions; }
+    Actions& actions() const { return *s.probe->LastActions(); }
     std::vector<RunLoopCall::Kind> loopKinds() const {
         std::vector<RunLoopCall::Kind> kinds;
         for (const RunLoopCall& c : s.loop->Calls()) kinds.push_back(c.kind);
@@ -52,9 +52,9 @@ TEST_F(EditorHosting, CreateViewMakesAViewOnlyForAUsableEditor) {
     s.view = s.plugin->CreateView();
     ASSERT_TRUE(s.view);
     EXPECT_TRUE(SameRect(s.Size(v()), Vst3ViewRect{0, 0, 320, 200}));
-    EXPECT_EQ(s.probe->liveEditors, 1);
+    EXPECT_EQ(s.probe->LiveEditors(), 1);
     s.view.Reset();
-    EXPECT_EQ(s.probe->liveEditors, 0);
+    EXPECT_EQ(s.probe->LiveEditors(), 0);
 
     struct Case {
         bool makeEditor;
@@ -76,14 +76,14 @@ TEST_F(EditorHosting, CreateViewMakesAViewOnlyForAUsableEditor) {
         s.probe->script.height = c.height;
         host::ComPtr<Vst3IPlugView> view = s.plugin->CreateView();
         EXPECT_EQ(static_cast<bool>(view), c.view);
-        EXPECT_EQ(s.probe->liveEditors, c.view ? 1 : 0);  // a refused editor is dropped at once
+        EXPECT_EQ(s.probe->LiveEditors(), c.view ? 1 : 0);  // a refused editor is dropped at once
     }
     // Names other than "editor" make nothing and ask the processor nothing.
     s.probe->script = Script{};
     s.TakeCalls();
     for (const char* name : {"Editor", "", "editor "})
         EXPECT_EQ(s.plugin->Controller()->lpVtbl->createView(s.plugin->Controller(), name), nullptr) << name;
-    EXPECT_EQ(s.probe->liveEditors, 0);
+    EXPECT_EQ(s.probe->LiveEditors(), 0);
 }
 
 TEST_F(EditorHosting, ContentScaleIsOfferedOnlyByScalableEditorsAndSharesTheViewsCount) {
@@ -100,7 +100,7 @@ TEST_F(EditorHosting, ContentScaleIsOfferedOnlyByScalableEditorsAndSharesTheView
     EXPECT_EQ(viaScale.get(), v());
     viaScale.Reset();
     s.view.Reset();  // the scale sub-object still holds the view
-    EXPECT_EQ(s.probe->liveEditors, 1);
+    EXPECT_EQ(s.probe->LiveEditors(), 1);
     s.TakeCalls();
 
     struct Case {
@@ -119,7 +119,7 @@ TEST_F(EditorHosting, ContentScaleIsOfferedOnlyByScalableEditorsAndSharesTheView
     // Only the valid factors reached the editor, before any attach.
     EXPECT_EQ(s.TakeCalls(), (Calls{"Scale 2", "Scale 1.5"}));
     scale.Reset();
-    EXPECT_EQ(s.probe->liveEditors, 0);
+    EXPECT_EQ(s.probe->LiveEditors(), 0);
 }
 
 TEST_F(EditorHosting, TheViewHoldsOneReferenceOnItsCurrentFrame) {
@@ -202,7 +202,7 @@ TEST_F(EditorHosting, AttachAndRemoveFollowTheStateTable) {
     // The same editor attaches again after removal.
     EXPECT_EQ(s.Attach(v()), VST3_kResultOk);
     EXPECT_EQ(s.TakeCalls(), (Calls{"Key 113 0 0 down", "Wheel 1", "Remove", "Attach X11EmbedWindowID 77"}));
-    EXPECT_EQ(s.probe->liveEditors, 1);
+    EXPECT_EQ(s.probe->LiveEditors(), 1);
     // The last release removes an attached editor first.
     s.view.Reset();
     EXPECT_EQ(s.TakeCalls(), (Calls{"Remove", "Destroyed"}));
@@ -210,7 +210,7 @@ TEST_F(EditorHosting, AttachAndRemoveFollowTheStateTable) {
 
 TEST_F(EditorHosting, AFailedOrFaultingAttachStopsItsTimersBeforeAttachedReturns) {
     struct Failure {
-        std::string answer;
+        const char* answer;
         bool faults;
     };
     s.view = s.OpenView();
@@ -239,7 +239,7 @@ TEST_F(EditorHosting, TimersTickOnTheHostsRunLoopUntilStoppedOrRemoved) {
     int first = -1, second = -1;
     s.probe->script.onAttach = [&](Actions& a) {
         EXPECT_EQ(a.StartTimer(5 * kMs, &first), "");
-        return std::string();
+        return Answer();
     };
     OpenAttached();
     ASSERT_EQ(first, 0);
@@ -316,7 +316,7 @@ TEST_F(EditorHosting, WithoutAUsableRunLoopTimersFailCleanly) {
         s.probe->script.onAttach = [&](Actions& a) {
             int timer = -1;
             error = a.StartTimer(32 * kMs, &timer);
-            return std::string();
+            return Answer();
         };
         EXPECT_EQ(s.Attach(v()), VST3_kResultOk);
         EXPECT_EQ(error, "not implemented");
@@ -528,7 +528,7 @@ TEST_F(EditorHosting, TheHostMayRemoveAndReleaseTheViewFromInsideResizeView) {
         answers.push_back(a.StartTimer(32 * kMs, &timer));
         answers.push_back(a.RequestResize(640, 480));
         answers.push_back(a.StartTimer(32 * kMs, &timer));
-        return std::string();
+        return Answer();
     };
     s.view = s.OpenView();
     s.frame->SetResizeAnswer(host::PlugFrame::ResizeAnswer::Remove);
@@ -594,7 +594,8 @@ TEST(EditorHostingLifetime, AViewOutlivesTerminateAndTheComponentsOtherReference
     ASSERT_TRUE(module) << module.error();
     Probe* probe = ProbeOf(*module);
     ASSERT_NE(probe, nullptr);
-    *probe = Probe{};
+    probe->script = Script{};
+    probe->Forget();
     auto cls = module->FindClass();
     ASSERT_TRUE(cls);
     auto component = module->CreateInstance<Vst3IComponent>(cls->cid, VST3_IID_IComponent);
@@ -628,8 +629,11 @@ TEST(EditorHostingLifetime, AViewOutlivesTerminateAndTheComponentsOtherReference
     }
     // The view's release was the component's last: it let go of the handler.
     EXPECT_EQ(handler->RefCount(), 1u);
-    EXPECT_EQ(probe->calls, (Calls{"Attach X11EmbedWindowID 77", "Tick 0", "Remove", "Destroyed"}));
-    *probe = Probe{};
+    Calls calls;
+    for (size_t i = 0; i < probe->CallCount(); ++i) calls.emplace_back(probe->Call(i));
+    EXPECT_EQ(calls, (Calls{"Attach X11EmbedWindowID 77", "Tick 0", "Remove", "Destroyed"}));
+    probe->script = Script{};
+    probe->Forget();
 }
 
 TEST(EditorHostingLifetime, RepeatedSessionsLeaveNothingRegistered) {
@@ -638,7 +642,7 @@ TEST(EditorHostingLifetime, RepeatedSessionsLeaveNothingRegistered) {
     s.probe->script.capable = true;
     s.probe->script.onAttach = [](Actions& a) {
         int timer = -1;
-        if (std::string e = a.StartTimer(2 * kMs, &timer); !e.empty()) return e;
+        if (Answer e = a.StartTimer(2 * kMs, &timer); !e.ok()) return e;
         return a.RequestResize(330, 210);
     };
     for (int round = 0; round < 5; ++round) {
@@ -650,7 +654,7 @@ TEST(EditorHostingLifetime, RepeatedSessionsLeaveNothingRegistered) {
         EXPECT_EQ(view->lpVtbl->setFrame(view.get(), nullptr), VST3_kResultOk);
         EXPECT_EQ(s.loop->TimerCount(), 0u);
     }
-    EXPECT_EQ(s.probe->liveEditors, 0);
+    EXPECT_EQ(s.probe->LiveEditors(), 0);
     EXPECT_EQ(s.frame->RefCount(), 1u);
     EXPECT_EQ(s.loop->RefCount(), 2u);  // the session's and the frame's
 }

@@ -17,7 +17,8 @@ Session::Session() {
         ADD_FAILURE() << "EditorProbeControl is not exported";
         return;
     }
-    *probe = Probe{};
+    probe->script = Script{};
+    probe->Forget();
     if (auto s = (*loaded)->Initialize(); !s) {
         ADD_FAILURE() << s.error();
         return;
@@ -27,7 +28,10 @@ Session::Session() {
 
 Session::~Session() {
     view.Reset();
-    if (probe != nullptr) *probe = Probe{};
+    if (probe != nullptr) {
+        probe->script = Script{};
+        probe->Forget();
+    }
     frame = {};
     loop = {};
     plugin.reset();
@@ -49,7 +53,12 @@ Vst3ViewRect Session::Size(Vst3IPlugView* v) {
     return rect;
 }
 
-std::vector<std::string> Session::TakeCalls() { return std::exchange(probe->calls, {}); }
+std::vector<std::string> Session::TakeCalls() {
+    std::vector<std::string> calls;
+    for (size_t i = 0; i < probe->CallCount(); ++i) calls.emplace_back(probe->Call(i));
+    probe->ClearCalls();
+    return calls;
+}
 
 bool SameRect(const Vst3ViewRect& a, const Vst3ViewRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

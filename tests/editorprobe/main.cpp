@@ -23,45 +23,64 @@ using korvax::plugin::EditorSize;
 
 namespace {
 
-editorprobe::Probe& probe() {
-  static editorprobe::Probe p;
-  return p;
-}
-
-void log(std::string call) { probe().calls.push_back(std::move(call)); }
-
 std::string text(const Status& status) { return status ? status->Text() : std::string(); }
+
+editorprobe::Answer answer(const Status& status) { return text(status).c_str(); }
 
 Status failWith(const std::string& error) {
   if (error.empty()) return std::nullopt;
   return korvax::Error::Message(error);
 }
 
+class ProbeState final : public editorprobe::Probe {
+ public:
+  size_t CallCount() const override { return calls.size(); }
+  const char* Call(size_t index) const override { return calls.at(index).c_str(); }
+  void ClearCalls() override { calls.clear(); }
+  int LiveEditors() const override { return liveEditors; }
+  editorprobe::Actions* LastActions() override { return lastActions.get(); }
+  void Forget() override {
+    calls.clear();
+    lastActions.reset();
+  }
+
+  std::vector<std::string> calls;
+  int liveEditors = 0;
+  std::shared_ptr<editorprobe::Actions> lastActions;
+};
+
+ProbeState& probe() {
+  static ProbeState p;
+  return p;
+}
+
+void log(std::string call) { probe().calls.push_back(std::move(call)); }
+
 class ProbeActions final : public editorprobe::Actions {
  public:
   explicit ProbeActions(EditorContext context) : context_(std::move(context)) {}
 
-  std::string RequestResize(int32_t width, int32_t height) override {
-    return text(context_.RequestResize({width, height}));
+  editorprobe::Answer RequestResize(int32_t width, int32_t height) override {
+    return answer(context_.RequestResize({width, height}));
   }
-  std::string StartTimer(int64_t intervalNs, int* index) override {
+  editorprobe::Answer StartTimer(int64_t intervalNs, int* index) override {
     const int next = static_cast<int>(stops_.size());
     auto stop = context_.StartTimer(std::chrono::nanoseconds(intervalNs), [this, next] {
       log("Tick " + std::to_string(next));
       if (probe().script.onTick) probe().script.onTick(*this, next);
     });
-    if (!stop) return stop.error().Text();
+    if (!stop) return stop.error().Text().c_str();
     stops_.push_back(*stop);
     *index = next;
     return {};
   }
   void StopTimer(int index) override { stops_.at(static_cast<size_t>(index))(); }
-  std::string BeginEdit(uint32_t id) override { return text(context_.Parameters.BeginEdit(id)); }
-  std::string PerformEdit(uint32_t id, double value) override {
-    return text(context_.Parameters.PerformEdit(id, value));
+  editorprobe::Answer BeginEdit(uint32_t id) override { return answer(context_.Parameters.BeginEdit(id)); }
+  editorprobe::Answer PerformEdit(uint32_t id, double value) override {
+    return answer(context_.Parameters.PerformEdit(id, value));
   }
-  std::string EndEdit(uint32_t id) override { return text(context_.Parameters.EndEdit(id)); }
-  std::string MarkDirty() override { return text(context_.MarkDirty()); }
+  editorprobe::Answer EndEdit(uint32_t id) override { return answer(context_.Parameters.EndEdit(id)); }
+  editorprobe::Answer MarkDirty() override { return answer(context_.MarkDirty()); }
 
  private:
   EditorContext context_;
@@ -80,9 +99,9 @@ class ProbeEditor : public korvax::plugin::EditorView {
 
   Status Attach(EditorPlatform platform, uintptr_t parent) override {
     log("Attach " + std::string(platform) + " " + std::to_string(parent));
-    std::string answer = probe().script.onAttach ? probe().script.onAttach(*actions_) : "";
+    const editorprobe::Answer answer = probe().script.onAttach ? probe().script.onAttach(*actions_) : "";
     if (probe().script.attachFaults) throw std::runtime_error("attach exploded");
-    return failWith(answer);
+    return failWith(answer.text);
   }
   EditorSize InitialSize() override { return {probe().script.width, probe().script.height}; }
   void Remove() override { log("Remove"); }

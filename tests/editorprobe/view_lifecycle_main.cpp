@@ -92,11 +92,10 @@ host::Status lives() {
   if (auto s = open(second); !s) return s;
   editorprobe::Probe* probe = editorprobe::ProbeOf(first.plugin->ModuleRef());
   if (auto s = check(probe != nullptr, "EditorProbeControl"); !s) return s;
-  *probe = editorprobe::Probe{};
   probe->script.capable = true;
   probe->script.onAttach = [](editorprobe::Actions& a) {
     int timer = -1;
-    if (std::string e = a.StartTimer(2000000, &timer); !e.empty()) return e;
+    if (editorprobe::Answer e = a.StartTimer(2000000, &timer); !e.ok()) return e;
     return a.RequestResize(360, 240);
   };
   probe->script.onTick = [](editorprobe::Actions& a, int) {
@@ -110,8 +109,9 @@ host::Status lives() {
     }
   }
   if (auto s = removedInsideBeginEdit(second); !s) return s;
-  const bool allGone = probe->liveEditors == 0;
-  *probe = editorprobe::Probe{};
+  const bool allGone = probe->LiveEditors() == 0;
+  probe->script = editorprobe::Script{};
+  probe->Forget();
   return check(allGone, "every editor destroyed");
 }
 
