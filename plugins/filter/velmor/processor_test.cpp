@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <complex>
@@ -536,6 +537,58 @@ TEST_F(ProcessorTest, ReleaseCurveFollowsTheFrequencyParameter) {
   for (double n : {0.01, 0.1, 1 / 3.0, 0.5, 0.77, 0.99}) {
     const double plain = frequency.Denormalize(n);
     EXPECT_NEAR(releaseFrequency(n), plain, plain * 1e-6) << n;
+  }
+}
+
+// The loops run their own copies of the section's step (both channels in one
+// register, pipelined, built per instruction set). Each must give exactly what
+// a cascade of the library's Section gives, across block boundaries too.
+TEST(CascadeTest, EveryLoopGivesTheLibrarySectionsResultBitForBit) {
+  // Runs shorter than the pipeline, odd lengths and long ones, one after another.
+  const size_t blocks[] = {1, 2, 3, 5, 64, 257};
+  for (cascade::Isa isa : {cascade::Isa::Sse2, cascade::Isa::Avx}) {
+    if (!cascade::Supported(isa)) continue;
+    for (int stages = 1; stages <= kMaxStages; ++stages) {
+      // Both channels given in full take the two-lane loop; a right input one
+      // sample short sends both through the one-channel loop.
+      for (bool twoLanes : {true, false}) {
+        SCOPED_TRACE(testing::Message() << (isa == cascade::Isa::Avx ? "AVX" : "SSE2") << ", " << stages
+                                        << " sections, " << (twoLanes ? "two lanes" : "one channel"));
+        processor q(isa);
+        q.GetParameters()->Get(kFrequencyID)->SetPlain(700);
+        q.GetParameters()->Get(kOrderID)->SetNormalized(stages / 4.0);
+        q.GetParameters()->Get(kBandwidthID)->SetPlain(0.8);
+        ASSERT_FALSE(q.Initialize(44100, 512).has_value());
+        ASSERT_EQ(q.Design().stages, stages);
+        std::array<std::array<dsp::biquad::Section, kMaxStages>, 2> reference{};
+        for (auto& channel : reference) {
+          for (dsp::biquad::Section& s : channel) s.Coeffs = q.Design().coefficients;
+        }
+        float gain = 1;
+        for (size_t n : blocks) {
+          std::vector<float> left = Noise(n, gain), right = Noise(n, -gain / 2);
+          gain *= 0.7f;
+          std::vector<float> outL(n), outR(n);
+          if (twoLanes) {
+            RunBlock(q, {left, right}, {outL, outR}, n);
+          } else {
+            RunBlock(q, {left, Channel(right.data(), n - 1)}, {outL, outR}, n);
+            right[n - 1] = 0;  // what the filters ring on into
+          }
+          std::vector<float> expected[2] = {std::vector<float>(n), std::vector<float>(n)};
+          for (size_t c = 0; c < 2; ++c) {
+            const std::vector<float>& in = c == 0 ? left : right;
+            for (size_t j = 0; j < n; ++j) {
+              double v = in[j];
+              for (int k = 0; k < stages; ++k) v = reference[c][static_cast<size_t>(k)].ProcessSample(v);
+              expected[c][j] = static_cast<float>(v);
+            }
+          }
+          EXPECT_TRUE(SameBits(outL, expected[0])) << n << " samples";
+          EXPECT_TRUE(SameBits(outR, expected[1])) << n << " samples";
+        }
+      }
+    }
   }
 }
 
