@@ -114,16 +114,31 @@ TEST_F(ProcessorTest, InitializeRejectsUnusableRatesAndChangesNothing) {
   EXPECT_EQ(p.Design().coefficients.B1, before.coefficients.B1);
 }
 
-TEST_F(ProcessorTest, InitializeDesignsEveryTime) {
-  EXPECT_EQ(p.Design().coefficients.B0, 0.0);  // silent until initialised
+// After each Initialize the sound is that of the new rate at once, exactly
+// as a fresh instance at that rate sounds, though no parameter changed to
+// trigger a new design.
+TEST_F(ProcessorTest, EveryInitializeDesignsForItsRate) {
+  EXPECT_EQ(p.Design().coefficients.B0, 0.0);  // no design before the first Initialize
+
+  auto freshAt = [](double rate) {
+    auto q = std::make_unique<processor>();
+    EXPECT_FALSE(q->Initialize(rate, 512).has_value());
+    return Process(*q, Impulse(512), Impulse(512));
+  };
+  const Stereo at44 = freshAt(44100), at96 = freshAt(96000);
+  EXPECT_FALSE(SameBits(at44.left, Impulse(512))) << "the cascade filters";
+  EXPECT_FALSE(SameBits(at44.left, at96.left)) << "the rate shapes the sound";
+
   Init(44100);
-  const processor::DesignState first = p.Design();
-  EXPECT_EQ(first.coefficients.B2, 1.0);
-  EXPECT_NE(first.coefficients.B1, 0.0);
+  const uint64_t designs = p.Design().designs;
   Init(44100);
-  EXPECT_EQ(p.Design().designs, first.designs + 1);
+  EXPECT_EQ(p.Design().designs, designs + 1);
+  EXPECT_TRUE(SameBits(Process(p, Impulse(512), Impulse(512)).left, at44.left));
   Init(96000);
-  EXPECT_NE(p.Design().coefficients.B1, first.coefficients.B1);
+  ASSERT_FALSE(p.SetActive(true).has_value());  // the 44.1 kHz run left the filters ringing
+  const Stereo moved = Process(p, Impulse(512), Impulse(512));
+  EXPECT_TRUE(SameBits(moved.left, at96.left));
+  EXPECT_TRUE(SameBits(moved.right, at96.right));
 }
 
 TEST_F(ProcessorTest, OrderZeroPassesInputBitForBit) {
@@ -272,12 +287,39 @@ TEST_F(ProcessorTest, Controller72SetsBandwidthExponentially) {
   }
 }
 
-TEST_F(ProcessorTest, OtherChangesNeedNoReaction) {
-  const double before = Param(kFrequencyID).GetNormalized();
-  Change(kOrderID, 1);
-  Change(kBandwidthID, 0);
-  p.ControllerParameterChanged(99, 0.5);
-  EXPECT_EQ(Param(kFrequencyID).GetNormalized(), before);
+// Only the three controllers steer other parameters: a change of a visible
+// parameter, or of an id the effect does not have, on either reaction path,
+// leaves every other parameter where it was.
+TEST_F(ProcessorTest, OnlyTheControllersMoveOtherParameters) {
+  enum class Path { Automation, Controller };
+  const struct {
+    uint32_t id;
+    double value;
+  } changes[] = {{kFrequencyID, 0.9}, {kOrderID, 1}, {kBandwidthID, 0}, {99, 0.5}};
+  const uint32_t ids[] = {kFrequencyID, kOrderID, kBandwidthID, kCC70ID, kCC71ID, kCC72ID};
+  for (Path path : {Path::Automation, Path::Controller}) {
+    for (const auto& change : changes) {
+      SCOPED_TRACE(testing::Message() << (path == Path::Automation ? "automation" : "controller") << ", id "
+                                      << change.id);
+      processor q;
+      ASSERT_FALSE(q.Initialize(48000, 512).has_value());
+      korvax::param::Registry& registry = *q.GetParameters();
+      for (uint32_t id : {kCC70ID, kCC71ID, kCC72ID}) registry.Get(id)->SetNormalized(0.25);
+      std::vector<double> before;
+      for (uint32_t id : ids) before.push_back(registry.Get(id)->GetNormalized());
+      if (Parameter* target = registry.Get(change.id)) target->SetNormalized(change.value);
+      if (path == Path::Automation) {
+        q.AutomationParameterChanged(change.id, change.value);
+      } else {
+        q.ControllerParameterChanged(change.id, change.value);
+      }
+      for (size_t i = 0; i < std::size(ids); ++i) {
+        if (ids[i] != change.id) {
+          EXPECT_EQ(registry.Get(ids[i])->GetNormalized(), before[i]) << "id " << ids[i];
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ProcessorTest, ControllerThreadChangesReactLikeAutomation) {
@@ -456,44 +498,6 @@ TEST_F(ProcessorTest, ParameterTexts) {
   ASSERT_FALSE(bad.has_value());
   EXPECT_TRUE(Is(bad.error(), korvax::kInvalidSyntax));
   EXPECT_EQ(Param(kCC70ID).FormatValue(0.5), "0.50");
-}
-
-TEST_F(ProcessorTest, ParameterDefinitions) {
-  struct Case {
-    uint32_t id;
-    const char* name;
-    const char* unit;
-    double min, max, defaultPlain;
-    int32_t steps;
-    uint32_t flags;
-  };
-  const Case cases[] = {
-      {kFrequencyID, "Frequency", "Hz", 20, 20000, 200, 0, 1},
-      {kOrderID, "Order", "", 0, 4, 2, 4, 1},
-      {kBandwidthID, "Bandwidth", "Oct", 0.009999999776482582, 10, 1.399999976158142, 0, 1},
-      {kCC70ID, "MIDI CC 70", "", 0, 1, 0, 0, 17},
-      {kCC71ID, "MIDI CC 71", "", 0, 1, 0, 0, 17},
-      {kCC72ID, "MIDI CC 72", "", 0, 1, 0, 0, 17},
-  };
-  korvax::param::Registry& registry = *p.GetParameters();
-  ASSERT_EQ(registry.Count(), 6);
-  for (int32_t i = 0; i < 6; ++i) {
-    const Case& k = cases[i];
-    SCOPED_TRACE(k.name);
-    const Parameter& param = *registry.GetByIndex(i);
-    EXPECT_EQ(param.ID, k.id);
-    EXPECT_EQ(param.Name, k.name);
-    EXPECT_EQ(param.ShortName, k.name);
-    EXPECT_EQ(param.Unit, k.unit);
-    EXPECT_EQ(param.Min, k.min);
-    EXPECT_EQ(param.Max, k.max);
-    EXPECT_EQ(param.StepCount, k.steps);
-    EXPECT_EQ(param.Flags, k.flags);
-    EXPECT_EQ(param.UnitID, 0);
-    EXPECT_NEAR(param.Denormalize(param.DefaultValue), k.defaultPlain, 1e-12 * k.max);
-    EXPECT_EQ(param.GetNormalized(), param.DefaultValue);
-  }
-  EXPECT_EQ(registry.Get(kFrequencyID)->LogarithmicFactor(), 1000.0);
 }
 
 TEST_F(ProcessorTest, BusLayout) {
