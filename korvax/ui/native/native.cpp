@@ -20,8 +20,20 @@ const ErrorKind ErrClipboardText{"native: clipboard text empty or too long"};
 const ErrorKind ErrClipboardRefused{"native: clipboard ownership refused"};
 const ErrorKind ErrConnection{"native: X11 connection failed"};
 
+namespace {
+
+// The X protocol carries window sides in 16 bits and positions as signed
+// 16-bit values; anything larger would wrap on the wire.
+constexpr std::int32_t maxSide = 32767;
+
+bool validSize(native::Size size) {
+    return size.Width > 0 && size.Height > 0 && size.Width <= maxSide && size.Height <= maxSide;
+}
+
+}  // namespace
+
 Result<std::unique_ptr<Window>> Open(Platform platform, std::uint32_t parent, Options options) {
-    if (parent == 0 || options.Size.Width <= 0 || options.Size.Height <= 0) {
+    if (parent == 0 || !validSize(options.Size)) {
         return Fail(Error(ErrInvalidParentOrSize));
     }
     if (platform != PlatformX11) {
@@ -43,7 +55,7 @@ Status Window::Resize(native::Size size) {
     if (closed) {
         return Error(ErrClosed);
     }
-    if (size.Width <= 0 || size.Height <= 0) {
+    if (!validSize(size)) {
         return Error(ErrInvalidSize);
     }
     const sigpipeShield shield;

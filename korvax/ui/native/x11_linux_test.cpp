@@ -77,6 +77,8 @@ TEST_F(X11Window, OpenRefusesWhatCannotBeAWindow) {
         {PlatformX11, 0, {10, 10}, &ErrInvalidParentOrSize},
         {PlatformX11, parent, {0, 10}, &ErrInvalidParentOrSize},
         {PlatformX11, parent, {10, -1}, &ErrInvalidParentOrSize},
+        {PlatformX11, parent, {32768, 10}, &ErrInvalidParentOrSize},  // would wrap on the wire
+        {PlatformX11, parent, {10, 65537}, &ErrInvalidParentOrSize},
         {"HWND", parent, {10, 10}, &ErrUnsupported},
         {"x11embedwindowid", parent, {10, 10}, &ErrUnsupported},
     };
@@ -223,7 +225,7 @@ TEST_F(X11Window, ResizeRefusesEmptySizes) {
     const xcb_window_t parent = x.makeParent(0, 100, 100);
     const auto w = open(parent, {40, 30});
     ASSERT_TRUE(w);
-    for (const Size size : {Size{0, 5}, Size{5, 0}, Size{-3, 5}}) {
+    for (const Size size : {Size{0, 5}, Size{5, 0}, Size{-3, 5}, Size{65536, 5}, Size{5, 40000}}) {
         const Status err = w->Resize(size);
         ASSERT_TRUE(err);
         EXPECT_TRUE(Is(*err, ErrInvalidSize));
@@ -478,16 +480,6 @@ TEST_F(X11Passive, NoticesItsParentIsGoneOnTheNextRequest) {
     ASSERT_TRUE(present);
     EXPECT_TRUE(Is(*present, ErrParentGone));
     EXPECT_FALSE(w->Alive());
-}
-
-TEST_F(X11Passive, RefusesRowsWiderThanOneRequest) {
-    const xcb_window_t parent = x.makeParent(0, 80, 80);
-    const auto w = openPassive(parent, {65535, 1});
-    ASSERT_TRUE(w);
-    const testFrame frame(65535, 1, 0);
-    const Status err = w->Present(frame.rgba());
-    ASSERT_TRUE(err);
-    EXPECT_TRUE(Is(*err, ErrRowExceedsRequest));
 }
 
 // A server of the test's own, to stop and kill while a window is open.
