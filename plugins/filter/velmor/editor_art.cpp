@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <optional>
 
 #include "korvax/base/format.h"
 
@@ -62,8 +61,8 @@ bool decodePng(PngInput& in, DecodedStrip& out) {
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
   if (width != kStripWidth || height != kDialFrameSize) {
-    std::snprintf(in.message, sizeof in.message, "the strip is %u x %u pixels, not %d x %d", width, height,
-                  kStripWidth, kDialFrameSize);
+    std::snprintf(in.message, sizeof in.message, "the strip is %u x %u pixels, not %d x %d", width, height, kStripWidth,
+                  kDialFrameSize);
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
@@ -84,24 +83,12 @@ bool decodePng(PngInput& in, DecodedStrip& out) {
   out.height = static_cast<int>(height);
   out.pix.assign(static_cast<std::size_t>(width) * height * 4, 0);
   for (int pass = 0; pass < passes; ++pass) {
-    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, &out.pix[static_cast<std::size_t>(y) * width * 4], nullptr);
+    for (png_uint_32 y = 0; y < height; ++y)
+      png_read_row(png, &out.pix[static_cast<std::size_t>(y) * width * 4], nullptr);
   }
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
-}
-
-std::optional<DialImages> decodeEmbeddedDials() noexcept {
-  try {
-    auto images = loadDialImages(dialStrip());
-    if (images) return std::move(*images);
-    std::fprintf(stderr, "korvax: %s\n", images.error().Text().c_str());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "korvax: could not decode the Velmor dial strip: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "korvax: could not decode the Velmor dial strip\n");
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -120,14 +107,27 @@ korvax::Result<DialImages> loadDialImages(std::span<const std::uint8_t> png) {
   whole.pix = strip.pix;
   DialImages images;
   for (int k = 0; k < kDialFrameCount; ++k) {
-    images[static_cast<std::size_t>(k)] =
-        render::NewImageFromStandardImage(whole.SubImage(kDialFrameSize * k, 0, kDialFrameSize * k + kDialFrameSize, kDialFrameSize));
+    images[static_cast<std::size_t>(k)] = render::NewImageFromStandardImage(
+        whole.SubImage(kDialFrameSize * k, 0, kDialFrameSize * k + kDialFrameSize, kDialFrameSize));
   }
   return images;
 }
 
+std::optional<DialImages> dialImagesOrLog(std::span<const std::uint8_t> png) noexcept {
+  try {
+    auto images = loadDialImages(png);
+    if (images) return std::move(*images);
+    std::fprintf(stderr, "korvax: %s\n", images.error().Text().c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korvax: could not decode the Velmor dial strip: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "korvax: could not decode the Velmor dial strip\n");
+  }
+  return std::nullopt;
+}
+
 const DialImages* velmorDialImages() noexcept {
-  static const std::optional<DialImages> images = decodeEmbeddedDials();
+  static const std::optional<DialImages> images = dialImagesOrLog(dialStrip());
   return images ? &*images : nullptr;
 }
 
@@ -161,7 +161,8 @@ render::Context velmorDials(const std::array<double, 3>& positions) {
     const render::Image& frame = (*images)[static_cast<std::size_t>(dialFrame(positions[i]))];
     const double x = dialLeft[i];
     // Drawn at its own size at whole-pixel offsets: an exact copy over black.
-    (void)canvas.GetGraphics2D().TransformImageSimple(&frame, x, kDialFrameTop, x + kDialFrameSize, kDialFrameTop + kDialFrameSize);
+    (void)canvas.GetGraphics2D().TransformImageSimple(&frame, x, kDialFrameTop, x + kDialFrameSize,
+                                                      kDialFrameTop + kDialFrameSize);
   }
   return canvas;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +63,10 @@ std::span<const std::uint8_t> dialStrip();
 // Decodes a strip of 65 frames side by side and premultiplies every frame.
 // Colour-space chunks are ignored: samples are used as stored.
 korvax::Result<DialImages> loadDialImages(std::span<const std::uint8_t> png);
+
+// loadDialImages for start-up: a failure (or a fault while decoding) is
+// logged as "korvax: ..." and gives none.
+std::optional<DialImages> dialImagesOrLog(std::span<const std::uint8_t> png) noexcept;
 
 // The frames of the embedded strip, decoded on the first call (the library's
 // start-up makes that call). A decode failure is logged once with the

@@ -105,11 +105,13 @@ TEST(DialImages, DamagedStripsAreErrorsNotCrashes) {
     std::string error;
   } cases[] = {
       {"empty", {}, "could not decode the Velmor dial strip: truncated PNG data"},
-      {"not a PNG", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"not a PNG",
+       {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
        "could not decode the Velmor dial strip: Not a PNG file"},
       {"cut short", std::vector<std::uint8_t>(whole.begin(), whole.begin() + 200),
        "could not decode the Velmor dial strip: truncated PNG data"},
-      {"wrong size", pngBytes(36, 36), "could not decode the Velmor dial strip: the strip is 36 x 36 pixels, not 2340 x 36"},
+      {"wrong size", pngBytes(36, 36),
+       "could not decode the Velmor dial strip: the strip is 36 x 36 pixels, not 2340 x 36"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,14 +124,34 @@ TEST(DialImages, DamagedStripsAreErrorsNotCrashes) {
   EXPECT_EQ(corrupt.error().Text().rfind("could not decode the Velmor dial strip: ", 0), 0u) << corrupt.error().Text();
 }
 
+TEST(DialImages, AStartUpDecodeFailureIsLoggedAndGivesNone) {
+  const std::vector<std::uint8_t> garbage{1, 2, 3};
+  ::testing::internal::CaptureStderr();
+  const auto images = dialImagesOrLog(garbage);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(images);
+  EXPECT_EQ(log, "korvax: could not decode the Velmor dial strip: truncated PNG data\n");
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(dialImagesOrLog(dialStrip()));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(DialFrame, PositionsPickFrames) {
   const struct {
     double position;
     int frame;
   } cases[] = {
-      {0, 0},       {0.5, 32},   {1, 64},  // 65 × 1 is limited to the last frame
-      {0.015, 0},   {0.0154, 1}, {0.9999, 64}, {63.5 / 65, 63},
-      {-0.2, 0},    {1.7, 64},   {std::numeric_limits<double>::quiet_NaN(), 0},
+      {0, 0},
+      {0.5, 32},
+      {1, 64},  // 65 × 1 is limited to the last frame
+      {0.015, 0},
+      {0.0154, 1},
+      {0.9999, 64},
+      {63.5 / 65, 63},
+      {-0.2, 0},
+      {1.7, 64},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
   };
   for (const auto& c : cases) EXPECT_EQ(dialFrame(c.position), c.frame) << c.position;
 }
@@ -140,14 +162,30 @@ TEST(ValueLabel, UnitsRoundingAndOrder) {
     double value;
     const char* label;
   } cases[] = {
-      {0, 1000, "1 kHz"},       {0, 20000, "20 kHz"},      {0, 200, "200 Hz"},
-      {0, 20, "20 Hz"},         {0, 1500, "1.5 kHz"},      {0, 3230.4, "3.23 kHz"},
-      {0, 123.456, "123.5 Hz"}, {0, 999.96, "1000 Hz"},    {0, 999.94, "999.9 Hz"},
-      {0, 19999, "20 kHz"},     {1, 0, "0"},               {1, 1, "2"},
-      {1, 2, "4"},              {1, 3, "6"},               {1, 4, "8"},
-      {1, 2.5, "4"},            {1, 3.5, "8"},             {1, 1.4999, "2"},
-      {1, -0.2, "0"},           {2, 1.4, "1.4 Oct"},       {2, 10, "10 Oct"},
-      {2, 0.01, "0.01 Oct"},    {2, 1.234, "1.2 Oct"},     {2, 0.1, "0.1 Oct"},
+      {0, 1000, "1 kHz"},
+      {0, 20000, "20 kHz"},
+      {0, 200, "200 Hz"},
+      {0, 20, "20 Hz"},
+      {0, 1500, "1.5 kHz"},
+      {0, 3230.4, "3.23 kHz"},
+      {0, 123.456, "123.5 Hz"},
+      {0, 999.96, "1000 Hz"},
+      {0, 999.94, "999.9 Hz"},
+      {0, 19999, "20 kHz"},
+      {1, 0, "0"},
+      {1, 1, "2"},
+      {1, 2, "4"},
+      {1, 3, "6"},
+      {1, 4, "8"},
+      {1, 2.5, "4"},
+      {1, 3.5, "8"},
+      {1, 1.4999, "2"},
+      {1, -0.2, "0"},
+      {2, 1.4, "1.4 Oct"},
+      {2, 10, "10 Oct"},
+      {2, 0.01, "0.01 Oct"},
+      {2, 1.234, "1.2 Oct"},
+      {2, 0.1, "0.1 Oct"},
       {7, 3, "3 Oct"},
   };
   for (const auto& c : cases) EXPECT_EQ(valueLabel(c.id, c.value), c.label) << c.id << " " << c.value;
@@ -204,7 +242,9 @@ TEST(ScalePanel, EverySizeIsFilledOpaque) {
 TEST(ScalePanel, DoubleSizeIsABilinearEnlargement) {
   const render::Context canvas = velmorDials({0.3, 0.5, 0.7});
   const std::vector<std::uint8_t> big = scalePanel(canvas, {2 * kCanvasWidth, 2 * kCanvasHeight});
-  const auto at = [&](int x, int y, int c) { return big[(static_cast<std::size_t>(y) * 2 * kCanvasWidth + x) * 4 + c]; };
+  const auto at = [&](int x, int y, int c) {
+    return big[(static_cast<std::size_t>(y) * 2 * kCanvasWidth + x) * 4 + c];
+  };
   // Each enlarged pixel lies between the canvas pixels around it: the
   // interpolation never leaves the range of its four neighbours.
   const auto src = [&](int x, int y, int c) {

@@ -40,9 +40,11 @@ korvax::Result<std::vector<std::uint8_t>> gunzip(std::span<const std::uint8_t> i
   }
   const z_stream ended = z;
   const int endRc = inflateEnd(&z);
-  if (rc == Z_BUF_ERROR) return korvax::Fail(korvax::Error::Message("Velmor X11 caption data: unexpected end of the gzip stream"));
+  if (rc == Z_BUF_ERROR)
+    return korvax::Fail(korvax::Error::Message("Velmor X11 caption data: unexpected end of the gzip stream"));
   if (rc != Z_STREAM_END) return korvax::Fail(zlibError(ended, rc));
-  if (ended.avail_in != 0) return korvax::Fail(korvax::Error::Message("Velmor X11 caption data: bytes after the gzip stream"));
+  if (ended.avail_in != 0)
+    return korvax::Fail(korvax::Error::Message("Velmor X11 caption data: bytes after the gzip stream"));
   if (endRc != Z_OK) return korvax::Fail(zlibError(ended, endRc));
   return out;
 }
@@ -215,8 +217,8 @@ void paintVelmorEntry(std::span<std::uint8_t> pixels, std::span<std::uint8_t> sc
       if (left == right && x == caretX && y >= 1 && y <= 18) a = 255;
       const bool selected = x >= left && x < right;
       for (std::size_t c = 0; c < 3; ++c) {
-        pixels[*offset + c] = static_cast<std::uint8_t>(selected ? (a * 255 + (255 - a) * highlight[c]) / 255
-                                                                 : a * ink[c] / 255);
+        pixels[*offset + c] =
+            static_cast<std::uint8_t>(selected ? (a * 255 + (255 - a) * highlight[c]) / 255 : a * ink[c] / 255);
       }
     }
   }

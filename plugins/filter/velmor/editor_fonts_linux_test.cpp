@@ -46,9 +46,9 @@ TEST(CaptionAtlas, SampleGlyphMetricsWithinOnePixel) {
     char code;
     int advance, left, top, width, height;
   } samples[] = {
-      {16, ' ', 4, 0, 0, 0, 0},   {16, '0', 9, 0, 12, 9, 12},  {16, 'H', 12, 1, 12, 10, 12},
-      {16, 'g', 9, 0, 9, 8, 12},  {64, ' ', 18, 0, 0, 0, 0},   {64, '0', 36, 2, 45, 32, 46},
-      {64, '.', 18, 5, 7, 7, 7},  {75, 'B', 50, 6, 52, 41, 52}, {75, 'W', 71, 0, 52, 71, 52},
+      {16, ' ', 4, 0, 0, 0, 0},     {16, '0', 9, 0, 12, 9, 12},   {16, 'H', 12, 1, 12, 10, 12},
+      {16, 'g', 9, 0, 9, 8, 12},    {64, ' ', 18, 0, 0, 0, 0},    {64, '0', 36, 2, 45, 32, 46},
+      {64, '.', 18, 5, 7, 7, 7},    {75, 'B', 50, 6, 52, 41, 52}, {75, 'W', 71, 0, 52, 71, 52},
       {75, 'g', 42, 3, 41, 34, 57},
   };
   const velmorFonts& fonts = embedded();
@@ -123,11 +123,10 @@ TEST_F(MaskFixture, GlyphsOutsideTheMaskAreCut) {
     int baseline;
     int inked;  // mask pixels left with coverage
   } cases[] = {
-      {"far left, partly in", -2, 2, 2},  // one column of 'a' remains, 2 rows
-      {"far left, all out", -50, 2, 0},
-      {"right edge", 4, 2, 4},          // columns 4 and 5 of 3
-      {"above the top", 0, 0, 0},       // rows -2..-1
-      {"half below the bottom", 0, 5, 3},  // rows 3..4: one row of three
+      {"far left, partly in", -2, 2, 2},                            // one column of 'a' remains, 2 rows
+      {"far left, all out", -50, 2, 0},   {"right edge", 4, 2, 4},  // columns 4 and 5 of 3
+      {"above the top", 0, 0, 0},                                   // rows -2..-1
+      {"half below the bottom", 0, 5, 3},                           // rows 3..4: one row of three
       {"far right", 1000, 2, 0},
   };
   for (const auto& c : cases) {
@@ -170,8 +169,8 @@ TEST(CaptionAtlasLoad, RecordsBecomeTablesAndARepeatedSizeReplacesTheEarlier) {
   // Size 10: 'A' 5 wide advance, 2 × 1 bitmap at left -1, top 3; size 10
   // again with only 'B'; size 20 with a blank space.
   const std::vector<std::uint8_t> records{10, 1, 'A', 5, 0xFF, 3, 2, 1, 9, 8,  //
-                                          20, 1, ' ', 4, 0, 0, 0, 0,            //
-                                          10, 1, 'B', 6, 1, 2, 1, 1, 77};
+                                          20, 1, ' ', 4, 0,    0, 0, 0,        //
+                                          10, 1, 'B', 6, 1,    2, 1, 1, 77};
   auto fonts = loadCaptionAtlas(atlasData(records));
   ASSERT_TRUE(fonts) << fonts.error().Text();
   ASSERT_EQ(fonts->tables().size(), 2u);
