@@ -91,6 +91,12 @@ bool decodePng(PngInput& in, DecodedStrip& out) {
   return true;
 }
 
+// Halves go to the even neighbour whatever the thread's rounding mode.
+double roundHalfEven(double v) {
+  const double r = std::round(v);
+  return std::fabs(v - std::trunc(v)) == 0.5 ? 2 * std::round(v / 2) : r;
+}
+
 }  // namespace
 
 korvax::Result<DialImages> loadDialImages(std::span<const std::uint8_t> png) {
@@ -146,7 +152,7 @@ std::string valueLabel(int id, double value) {
       return korvax::FormatG(value, 4) + " Hz";
     case 1:
       // The filter order is twice the section count; + 0.0 turns -0 into 0.
-      return korvax::FormatFixed(std::nearbyint(value) * 2 + 0.0, 0);
+      return korvax::FormatFixed(roundHalfEven(value) * 2 + 0.0, 0);
     default:
       return korvax::FormatG(value, 2) + " Oct";
   }
