@@ -42,8 +42,11 @@ void ComponentHandler::ClearCalls() {
 }
 
 void ComponentHandler::record(HandlerCall call) {
-    std::lock_guard lock(mutex_);
-    calls_.push_back(std::move(call));
+    {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(call);
+    }
+    if (onCall_) onCall_(call);
 }
 
 Vst3TResult ComponentHandler::beginEdit(Vst3IComponentHandler* self, Vst3ParamID id) {

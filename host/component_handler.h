@@ -5,6 +5,7 @@
 
 #include "host/com.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ public:
     Vst3IComponentHandler* Interface() { return &handler_.iface; }
     std::vector<HandlerCall> Calls() const;
     void ClearCalls();
+    // Runs after each call is recorded, on the plug-in's calling thread, as
+    // a host that calls back into the plug-in from inside a notification.
+    // Set it before the plug-in can call.
+    void SetOnCall(std::function<void(const HandlerCall&)> hook) { onCall_ = std::move(hook); }
 
     void* FindInterface(const uint8_t* iid) override;
 
@@ -64,6 +69,7 @@ private:
     bool withHandler2_;
     mutable std::mutex mutex_;
     std::vector<HandlerCall> calls_;
+    std::function<void(const HandlerCall&)> onCall_;
 };
 
 }  // namespace host

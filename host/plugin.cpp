@@ -2,6 +2,8 @@
 
 #include "host/streams.h"
 
+#include <algorithm>
+
 namespace host {
 namespace {
 
@@ -42,15 +44,25 @@ Status Plugin::Initialize() {
     initialized_ = true;
     if (!controller_) {
         if (auto s = initializeSeparateController(); !s) return s;
+        if (!controller_) return {};
     }
-    return check(controller_->lpVtbl->setComponentHandler(controller_.get(), handler_->Interface()),
-                 "IEditController::setComponentHandler");
+    return optional(controller_->lpVtbl->setComponentHandler(controller_.get(), handler_->Interface()),
+                    {VST3_kResultFalse, VST3_kNotImplemented}, "IEditController::setComponentHandler");
+}
+
+Status Plugin::optional(Vst3TResult r, std::initializer_list<Vst3TResult> declines, const std::string& what) const {
+    if (lenient_ && std::ranges::find(declines, r) != declines.end()) return {};
+    return check(r, what);
 }
 
 Status Plugin::initializeSeparateController() {
     uint8_t cid[16] = {};
-    if (component_->lpVtbl->getControllerClassId(component_.get(), cid) != VST3_kResultOk)
-        return std::unexpected(std::string("the component has no edit controller"));
+    if (const Vst3TResult r = component_->lpVtbl->getControllerClassId(component_.get(), cid);
+        r != VST3_kResultOk) {
+        if (lenient_) return {};  // audio without parameters, as a DAW would still host it
+        return std::unexpected("the component has no edit controller (getControllerClassId answered " +
+                               ResultName(r) + ")");
+    }
     auto controller = module_.CreateInstance<Vst3IEditController>(cid, VST3_IID_IEditController);
     if (!controller) return std::unexpected(controller.error());
     if (auto s = check((*controller)->lpVtbl->initialize(controller->get(), hostApplication_->Context()),
@@ -102,8 +114,8 @@ Status Plugin::ActivateBuses() {
                     continue;
                 const bool mainAudio = type == VST3_kAudio && info.busType == VST3_kMain;
                 if (!mainAudio && !(info.flags & VST3_kDefaultActive)) continue;
-                if (auto s = check(component_->lpVtbl->activateBus(component_.get(), type, dir, i, 1),
-                                   "IComponent::activateBus");
+                if (auto s = optional(component_->lpVtbl->activateBus(component_.get(), type, dir, i, 1),
+                                      {VST3_kResultFalse, VST3_kNotImplemented}, "IComponent::activateBus");
                     !s)
                     return s;
             }
@@ -128,8 +140,8 @@ Status Plugin::SetActive(bool active) {
 }
 
 Status Plugin::SetProcessing(bool processing) {
-    auto s = check(processor_->lpVtbl->setProcessing(processor_.get(), processing ? 1 : 0),
-                   "IAudioProcessor::setProcessing");
+    auto s = optional(processor_->lpVtbl->setProcessing(processor_.get(), processing ? 1 : 0),
+                      {VST3_kNotImplemented}, "IAudioProcessor::setProcessing");
     if (s) processing_ = processing;
     return s;
 }
@@ -166,6 +178,11 @@ std::vector<Vst3ParameterInfo> Plugin::Parameters() const {
             params.push_back(info);
     }
     return params;
+}
+
+ComPtr<Vst3IPlugView> Plugin::CreateView() const {
+    if (!controller_) return {};
+    return ComPtr<Vst3IPlugView>::Adopt(controller_->lpVtbl->createView(controller_.get(), "editor"));
 }
 
 }  // namespace host

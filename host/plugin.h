@@ -4,6 +4,9 @@
 // (single-component plug-ins); otherwise the class named by
 // getControllerClassId is created, initialised, connected and given the
 // component's state.
+//
+// By default every answer but kResultOk is an error, as a test of a plug-in
+// wants it. AcceptOptionalRefusals makes it carry on where DAWs do.
 #pragma once
 
 #include "host/com.h"
@@ -13,6 +16,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +37,13 @@ public:
     // module unloaded.
     ~Plugin();
 
+    // From now on the optional steps carry on past a refusal: kNotImplemented
+    // or kResultFalse from setComponentHandler and activateBus, and
+    // kNotImplemented from setProcessing (a plug-in without a processing
+    // switch). A component without an edit controller is hosted without
+    // parameters. Other answers still stop with the call and the result.
+    void AcceptOptionalRefusals() { lenient_ = true; }
+
     Status Initialize();
     // kResultFalse (the plug-in adapted the arrangement) is reported as an error.
     Status SetBusArrangements(std::vector<Vst3SpeakerArrangement> inputs,
@@ -49,6 +60,8 @@ public:
 
     std::vector<Vst3BusInfo> Buses(Vst3MediaType type, Vst3BusDirection dir) const;
     std::vector<Vst3ParameterInfo> Parameters() const;
+    // createView("editor") on the controller; empty when there is no editor.
+    ComPtr<Vst3IPlugView> CreateView() const;
 
     const Module& ModuleRef() const { return module_; }
     const Vst3PClassInfo& ClassInfo() const { return classInfo_; }
@@ -62,6 +75,8 @@ private:
     explicit Plugin(Module module) : module_(std::move(module)) {}
     Status initializeSeparateController();
     void connect(bool on);
+    // kResultOk, and, when lenient, the refusals in `declines`.
+    Status optional(Vst3TResult r, std::initializer_list<Vst3TResult> declines, const std::string& what) const;
 
     Module module_;  // first member: unloaded last
     Vst3PClassInfo classInfo_{};
@@ -71,6 +86,7 @@ private:
     Ref<ComponentHandler> handler_;
     Ref<HostApplication> hostApplication_;
     bool separateController_ = false;
+    bool lenient_ = false;
     bool initialized_ = false;
     bool connected_ = false;
     bool active_ = false;

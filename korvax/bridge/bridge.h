@@ -22,6 +22,19 @@ int32_t korvaxModuleExit(void);
    memory. It starts with one reference. */
 void* createComponent(uintptr_t handle);
 
+/* The host-facing plug view for a component's editor, holding one reference
+   on `owner`; null when the processor offers no editor or out of memory. */
+void* createPlugView(Vst3IEditController* owner, uintptr_t componentHandle);
+/* The frame's resizeView for the view; kResultFalse without a frame. The
+   frame and the view are kept alive for the duration of the call. */
+Vst3TResult requestPlugViewResize(void* view, Vst3ViewRect* rect);
+/* A timer handler registered with the run loop of the view's frame, ticking
+   `id`; null without a frame or run loop, or when registration fails. */
+void* startPlugViewTimer(void* view, uintptr_t id, uint64_t intervalMs);
+/* Unregisters the timer and drops its creation reference; a tick the host
+   still delivers afterwards does nothing. */
+void stopPlugViewTimer(void* timer);
+
 /* IComponentHandler calls; kResultFalse (or nothing) when the handler, its
    table or the slot is null. */
 Vst3TResult componentHandler_beginEdit(Vst3IComponentHandler* handler, uint32_t id);

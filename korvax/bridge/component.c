@@ -215,11 +215,9 @@ static Vst3TResult controller_setParamNormalized(Vst3IEditController* self, Vst3
 static Vst3TResult controller_setComponentHandler(Vst3IEditController* self, Vst3IComponentHandler* handler) {
     return FwEditControllerSetComponentHandler(controllerHandle(self), handler);
 }
-/* No processor of this build offers an editor yet, so there is no view to make. */
 static Vst3IPlugView* controller_createView(Vst3IEditController* self, const char* name) {
-    (void)self;
-    (void)name;
-    return NULL;
+    if (name == NULL || strcmp(name, "editor") != 0) return NULL;
+    return (Vst3IPlugView*)createPlugView(self, controllerHandle(self));
 }
 
 static const Vst3IEditControllerVtbl editControllerVtbl = {

@@ -1,6 +1,8 @@
 // componentImpl: the whole VST3 component surface on top of one processor.
-// Lifecycle, buses, the process call with sample-accurate chunking, the
-// controller side and the MIDI-controller mapping.
+// One class, one file per job: component_lifecycle.cpp, component_buses.cpp,
+// component_process.cpp (the process call with sample-accurate chunking),
+// component_controller.cpp, component_midi.cpp (the MIDI-controller mapping),
+// component_programs.cpp and component_state.cpp.
 #pragma once
 
 #include <array>
@@ -46,7 +48,7 @@ class componentImpl {
   Status attachPrograms();
   factoryPrograms* programs() const { return programs_.get(); }
 
-  // Lifecycle.
+  // Lifecycle (component_lifecycle.cpp).
   Status Initialize();
   Status Terminate();
   std::array<uint8_t, 16> GetControllerClassID();
@@ -58,17 +60,17 @@ class componentImpl {
   Status SetupProcessing(const ProcessSetup* setup);
   Status SetProcessing(bool processing);
 
-  // Buses.
+  // Buses (component_buses.cpp).
   int32_t GetBusCount(int32_t mediaType, int32_t direction);
   Result<bus::Info> GetBusInfo(int32_t mediaType, int32_t direction, int32_t index);
   Status ActivateBus(int32_t mediaType, int32_t direction, int32_t index, bool state);
   Result<uint64_t> GetBusArrangement(int32_t direction, int32_t index);
   Status SetBusArrangements(std::span<const uint64_t> inputs, std::span<const uint64_t> outputs);
 
-  // The audio thread's call.
+  // The audio thread's call (component_process.cpp).
   Status Process(const Vst3ProcessData* data);
 
-  // Controller side.
+  // Controller side (component_controller.cpp).
   Result<param::Registry*> parameterRegistry() const;
   int32_t GetParameterCount();
   Result<const param::Parameter*> GetParameterInfo(int32_t index);
@@ -86,7 +88,7 @@ class componentImpl {
   Result<std::vector<uint8_t>> GetState();
   Status SetState(std::span<const uint8_t> bytes);
 
-  // MIDI-controller mapping.
+  // MIDI-controller mapping (component_midi.cpp).
   bool HasMIDIControllerMapping() const { return midiMapper_ != nullptr; }
   Result<uint32_t> MIDIControllerAssignment(int32_t busIndex, int16_t channel, int16_t controller);
 

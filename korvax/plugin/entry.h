@@ -64,6 +64,9 @@ double FwEditControllerPlainParamToNormalized(uintptr_t handle, uint32_t id, dou
 double FwEditControllerGetParamNormalized(uintptr_t handle, uint32_t id);
 Vst3TResult FwEditControllerSetParamNormalized(uintptr_t handle, uint32_t id, double value);
 Vst3TResult FwEditControllerSetComponentHandler(uintptr_t handle, Vst3IComponentHandler* handler);
+/* The editor's view handle for the C plug view `native`, or 0 for no view;
+   writes 1 to *scalable when the editor supports content scaling. */
+uintptr_t FwEditControllerCreateView(uintptr_t handle, void* native, uint8_t* scalable);
 
 /* IMidiMapping and IUnitInfo */
 int32_t FwHasMIDIControllerMapping(uintptr_t handle);
@@ -72,6 +75,22 @@ Vst3TResult FwGetMIDIControllerAssignment(uintptr_t handle, int32_t busIndex, in
 int32_t FwFactoryProgramListCount(uintptr_t handle);
 Vst3TResult FwFactoryProgramListInfo(uintptr_t handle, Vst3ProgramListInfo* info);
 Vst3TResult FwFactoryProgramName(uintptr_t handle, int32_t listId, int32_t index, Vst3Char16* name);
+
+/* IPlugView, IPlugViewContentScaleSupport and ITimerHandler, by view handle
+   (the tick by timer identifier). */
+void FwPlugViewDestroy(uintptr_t id);
+Vst3TResult FwPlugViewSupportsPlatform(uintptr_t id, const char* type);
+Vst3TResult FwPlugViewAttach(uintptr_t id, void* parent, const char* type);
+Vst3TResult FwPlugViewRemove(uintptr_t id);
+Vst3TResult FwPlugViewGetSize(uintptr_t id, Vst3ViewRect* rect);
+Vst3TResult FwPlugViewResize(uintptr_t id, Vst3ViewRect* rect);
+Vst3TResult FwPlugViewCanResize(uintptr_t id);
+Vst3TResult FwPlugViewConstrainSize(uintptr_t id, Vst3ViewRect* rect);
+void FwPlugViewTimerTick(uintptr_t timerID);
+Vst3TResult FwPlugViewWheel(uintptr_t id, float distance);
+Vst3TResult FwPlugViewKey(uintptr_t id, int16_t key, int16_t keyCode, int16_t modifiers, uint8_t down);
+Vst3TResult FwPlugViewFocus(uintptr_t id, uint8_t focused);
+Vst3TResult FwPlugViewScale(uintptr_t id, float factor);
 
 #ifdef __cplusplus
 }

@@ -32,6 +32,7 @@ std::expected<CommandLine, std::string> ParseCommandLine(const std::vector<std::
             auto set = ParseSetOption(value);
             if (!set) return std::unexpected(set.error());
             cl.sets.push_back(std::move(*set));
+            cl.setPositions.push_back(cl.positional.size());
         } else if (name == "--automate") {
             cl.automate = value;
         } else if (name == "--state") {
@@ -39,13 +40,15 @@ std::expected<CommandLine, std::string> ParseCommandLine(const std::vector<std::
             cl.state = value;
         } else if (name == "--block") {
             const auto n = ParseNumber<int32_t>(value);
-            if (!n || *n <= 0 || *n > 1048576)
-                return std::unexpected("--block expects a positive whole number, got \"" + value + "\"");
+            if (!n || *n <= 0 || *n > kMaxBlock)
+                return std::unexpected("--block expects a whole number of frames from 1 to " +
+                                       std::to_string(kMaxBlock) + ", got \"" + value + "\"");
             cl.block = *n;
         } else if (name == "--rate") {
             const auto hz = ParseNumber<int32_t>(value);
-            if (!hz || *hz < 1 || *hz > 1000000)
-                return std::unexpected("--rate expects a whole sample rate in Hz, got \"" + value + "\"");
+            if (!hz || *hz < 1 || *hz > kMaxRate)
+                return std::unexpected("--rate expects a whole sample rate in Hz from 1 to " +
+                                       std::to_string(kMaxRate) + ", got \"" + value + "\"");
             cl.rate = *hz;
         } else if (name == "--seconds") {
             const auto s = ParseNumber<double>(value);

@@ -10,9 +10,16 @@
 
 namespace velmorhost {
 
+// The largest --block and --rate the tool takes.
+inline constexpr int32_t kMaxBlock = 1048576;
+inline constexpr int32_t kMaxRate = 1000000;
+
 struct CommandLine {
     std::vector<std::string> positional;
     std::vector<SetOption> sets;
+    // For each of `sets`, how many positional arguments came before it, so
+    // a command can give a setting to the argument it follows.
+    std::vector<size_t> setPositions;
     std::optional<std::string> automate;
     std::optional<int32_t> block;
     std::optional<double> rate;

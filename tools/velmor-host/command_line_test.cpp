@@ -24,6 +24,24 @@ TEST(ParseCommandLine, CollectsPositionalsAndOptionsInBothSpellings) {
     EXPECT_FALSE(cl->state);
 }
 
+TEST(ParseCommandLine, TakesTheLimitsThemselves) {
+    auto cl = ParseCommandLine({"--block", "1048576", "--rate=1000000"}, kRenderOptions);
+    ASSERT_TRUE(cl) << cl.error();
+    EXPECT_EQ(cl->block, 1048576);
+    EXPECT_EQ(cl->rate, 1000000.0);
+}
+
+TEST(ParseCommandLine, RecordsWhichPositionalEachSetFollows) {
+    auto cl = ParseCommandLine({"--set", "X=0", "A.vst3", "--set", "Order=text:8", "--set=Gain=1", "B.vst3",
+                                "--seconds", "1", "--set", "Stages=text:4"},
+                               {"--set", "--seconds"});
+    ASSERT_TRUE(cl) << cl.error();
+    ASSERT_EQ(cl->sets.size(), 4u);
+    EXPECT_EQ(cl->setPositions, (std::vector<size_t>{0, 1, 1, 2}));
+    EXPECT_EQ(cl->sets[3].target, "Stages");
+    EXPECT_EQ(cl->positional, (std::vector<std::string>{"A.vst3", "B.vst3"}));
+}
+
 TEST(ParseCommandLine, TakesAStateFileInBothSpellingsOnlyWhereAllowed) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"V.vst3", "--state", "a b.state", "o.wav"},
                                                  std::vector<std::string>{"V.vst3", "--state=a b.state", "o.wav"}}) {
@@ -50,9 +68,13 @@ TEST(ParseCommandLine, RejectsUnknownMissingAndInvalidValues) {
         {{"--seconds", "2"}, "unknown option --seconds (try --help)"},
         {{"--bogus"}, "unknown option --bogus (try --help)"},
         {{"--block"}, "option --block needs a value"},
-        {{"--block", "0"}, "--block expects a positive whole number, got \"0\""},
-        {{"--block", "12x"}, "--block expects a positive whole number, got \"12x\""},
-        {{"--rate", "44100.5"}, "--rate expects a whole sample rate in Hz, got \"44100.5\""},
+        {{"--block", "0"}, "--block expects a whole number of frames from 1 to 1048576, got \"0\""},
+        {{"--block", "12x"}, "--block expects a whole number of frames from 1 to 1048576, got \"12x\""},
+        {{"--block", "100000000"}, "--block expects a whole number of frames from 1 to 1048576, got \"100000000\""},
+        {{"--block", "99999999999"},
+         "--block expects a whole number of frames from 1 to 1048576, got \"99999999999\""},
+        {{"--rate", "44100.5"}, "--rate expects a whole sample rate in Hz from 1 to 1000000, got \"44100.5\""},
+        {{"--rate", "1000001"}, "--rate expects a whole sample rate in Hz from 1 to 1000000, got \"1000001\""},
         {{"--set", "Order"}, "--set expects NAME_OR_ID=VALUE, got \"Order\""},
         {{"--state="}, "--state expects a state file"},
         {{"--state"}, "option --state needs a value"},

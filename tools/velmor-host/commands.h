@@ -16,5 +16,8 @@ int RunState(const Args& args);
 
 // Prints "velmor-host: MESSAGE" to standard error and returns 1.
 int Fail(const std::string& message);
+// Prints "velmor-host: MESSAGE" to standard error: something the user should
+// know about a run that goes on.
+void Note(const std::string& message);
 
 }  // namespace velmorhost

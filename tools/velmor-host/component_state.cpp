@@ -1,6 +1,7 @@
 #include "tools/velmor-host/component_state.h"
 
 #include "host/streams.h"
+#include "tools/velmor-host/commands.h"
 
 namespace velmorhost {
 
@@ -21,7 +22,12 @@ std::expected<void, std::string> LoadComponentState(host::Plugin& plugin, const 
         auto again = host::MakeRef<host::MemoryStream>(bytes);
         Vst3IEditController* e = plugin.Controller();
         const Vst3TResult rc = e->lpVtbl->setComponentState(e, again->Interface());
-        if (rc != VST3_kResultOk)
+        // The component has the state and processes with it; only what the
+        // controller shows is affected, so DAWs carry on.
+        if (rc == VST3_kNotImplemented || rc == VST3_kResultFalse)
+            Note("the plug-in's controller did not take the state (" + host::ResultName(rc) +
+                 "); the parameter values it shows may differ from the state");
+        else if (rc != VST3_kResultOk)
             return std::unexpected("the plug-in's controller rejected the state (" + host::ResultName(rc) + ")");
     }
     return {};

@@ -14,7 +14,8 @@ namespace velmorhost {
 std::expected<std::vector<uint8_t>, std::string> SaveComponentState(host::Plugin& plugin);
 
 // IComponent::setState, then the same bytes to a separate controller's
-// setComponentState so its parameters follow.
+// setComponentState so its parameters follow; a controller that declines
+// them gets a note on standard error.
 std::expected<void, std::string> LoadComponentState(host::Plugin& plugin, const std::vector<uint8_t>& bytes);
 
 }  // namespace velmorhost

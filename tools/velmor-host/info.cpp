@@ -158,9 +158,12 @@ int RunInfo(const Args& args) {
 
     auto plugin = host::Plugin::Load(args[0]);
     if (!plugin) return Fail(plugin.error());
+    (*plugin)->AcceptOptionalRefusals();
     if (auto r = (*plugin)->Initialize(); !r) return Fail(r.error());
     std::cout << "effect: \"" << Field((*plugin)->ClassInfo().name) << "\""
-              << ((*plugin)->SeparateController() ? "  (separate controller)" : "  (single component)") << "\n";
+              << (!(*plugin)->Controller()          ? "  (no edit controller)"
+                  : (*plugin)->SeparateController() ? "  (separate controller)"
+                                                    : "  (single component)") << "\n";
     printBuses(**plugin);
     printParameters(**plugin);
     return 0;

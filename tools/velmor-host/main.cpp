@@ -67,4 +67,6 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+void Note(const std::string& message) { std::cerr << "velmor-host: " << message << "\n"; }
+
 }  // namespace velmorhost

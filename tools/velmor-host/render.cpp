@@ -1,5 +1,6 @@
 // velmor-host render: a file (or the built-in test signal) through an effect.
 #include "tools/velmor-host/audio_file.h"
+#include "tools/velmor-host/channel_fit.h"
 #include "tools/velmor-host/command_line.h"
 #include "tools/velmor-host/commands.h"
 #include "tools/velmor-host/numbers.h"
@@ -81,10 +82,11 @@ Level measure(const std::vector<float>& samples) {
 
 std::string decibels(double v) { return v > 0 ? Fixed(20 * std::log10(v), 2) + " dB" : "-inf dB"; }
 
-void printSummary(const Audio& in, const Audio& out, int32_t block) {
+void printSummary(const Audio& in, const Audio& out, int32_t block, uint32_t latency) {
     const size_t frames = out.channels.empty() ? 0 : out.channels[0].size();
     std::cout << "frames: " << frames << " (" << Fixed(static_cast<double>(frames) / out.sampleRate, 3) << " s at "
-              << Shortest(out.sampleRate) << " Hz), block " << block << "\n";
+              << Shortest(out.sampleRate) << " Hz), block " << block << ", reported latency " << latency
+              << " frames (not compensated)\n";
     auto row = [](const char* what, size_t c, const Level& l) {
         std::cout << "  " << what << " ch" << c << "  peak " << Fixed(l.peak, 6) << " (" << decibels(l.peak)
                   << ")  rms " << Fixed(l.rms, 6) << " (" << decibels(l.rms) << ")\n";
@@ -130,14 +132,18 @@ int RunRender(const Args& args) {
         state = std::move(*bytes);
     }
 
-    auto session = Session::Open(bundle, in.sampleRate, block, VST3_kOffline, state);
+    // Mono and stereo files meet a plug-in of the other kind the way a DAW
+    // meets them: ask for matching buses, else duplicate or mix down.
+    const auto fileChannels = static_cast<int32_t>(in.channels.size());
+    auto session = Session::Open(bundle, in.sampleRate, block, VST3_kOffline, state,
+                                 fileChannels == 1 || fileChannels == 2 ? fileChannels : 0);
     if (!session) return Fail(session.error());
     Session& s = **session;
-    const auto inChannels = static_cast<int32_t>(in.channels.size());
-    if (inChannels != s.MainInputChannels())
-        return Fail("channel-count mismatch: " + (hasInput ? cl->positional[1] : std::string("the test signal")) +
-                    " has " + std::to_string(inChannels) + " channel(s), the plug-in's main input has " +
-                    std::to_string(s.MainInputChannels()));
+    auto fitted =
+        FitChannels(std::move(in.channels), s.MainInputChannels(), hasInput ? cl->positional[1] : "the test signal");
+    if (!fitted) return Fail(fitted.error());
+    if (!fitted->note.empty()) Note(fitted->note);
+    in.channels = std::move(fitted->channels);
     for (const SetOption& set : cl->sets)
         if (auto r = s.Apply(set); !r) return Fail(r.error());
 
@@ -162,7 +168,7 @@ int RunRender(const Args& args) {
                   << " automation point(s) lie beyond the end of the audio and were not sent\n";
 
     if (auto r = WriteAudioFile(outPath, out); !r) return Fail(r.error());
-    printSummary(in, out, block);
+    printSummary(in, out, block, s.LatencySamples());
     return 0;
 }
 

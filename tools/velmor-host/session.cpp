@@ -7,46 +7,93 @@
 
 namespace velmorhost {
 
+namespace {
+
+// The usual arrangement for a channel count: mono, stereo, else the lowest
+// speaker bits.
+Vst3SpeakerArrangement arrangementFor(int32_t channels) {
+    if (channels == 1) return VST3_kMono;
+    if (channels == 2) return VST3_kStereo;
+    if (channels <= 0) return VST3_kEmpty;
+    return channels >= 64 ? ~Vst3SpeakerArrangement{0} : (Vst3SpeakerArrangement{1} << channels) - 1;
+}
+
+}  // namespace
+
 std::expected<std::unique_ptr<Session>, std::string> Session::Open(const std::string& bundle, double sampleRate,
                                                                   int32_t blockSize, int32_t processMode,
-                                                                  const std::vector<uint8_t>& state) {
+                                                                  const std::vector<uint8_t>& state,
+                                                                  int32_t mainChannels) {
     auto plugin = host::Plugin::Load(bundle);
     if (!plugin) return std::unexpected(plugin.error());
     std::unique_ptr<Session> s(new Session);
     s->plugin_ = std::move(*plugin);
+    s->plugin_->AcceptOptionalRefusals();
     s->blockSize_ = blockSize;
     s->sampleRate_ = sampleRate;
-    if (auto r = s->setUp(sampleRate, processMode, state); !r) return std::unexpected(r.error());
+    if (auto r = s->setUp(sampleRate, processMode, state, mainChannels); !r) return std::unexpected(r.error());
     return s;
 }
 
-std::expected<void, std::string> Session::setUp(double sampleRate, int32_t processMode,
-                                                const std::vector<uint8_t>& state) {
+void Session::arrangeBuses(int32_t mainChannels) {
     host::Plugin& p = *plugin_;
-    if (auto r = p.Initialize(); !r) return r;
-    if (!state.empty()) {
-        if (auto r = LoadComponentState(p, state); !r) return r;
-    }
-
-    // Keep the plug-in's own arrangements, but tell it so, as hosts do.
-    std::vector<Vst3SpeakerArrangement> arrangements[2];
+    std::vector<Vst3SpeakerArrangement> own[2];
+    int main[2] = {-1, -1};
+    int32_t mainOwnChannels[2] = {0, 0};
     for (Vst3BusDirection dir : {VST3_kInput, VST3_kOutput}) {
         const std::vector<Vst3BusInfo> infos = p.Buses(VST3_kAudio, dir);
+        for (size_t i = 0; i < infos.size(); ++i) {
+            // A plug-in that keeps its arrangement to itself gets the usual
+            // one for its channel count.
+            Vst3SpeakerArrangement arr = 0;
+            if (p.Processor()->lpVtbl->getBusArrangement(p.Processor(), dir, static_cast<int32_t>(i), &arr) !=
+                VST3_kResultOk)
+                arr = arrangementFor(infos[i].channelCount);
+            own[dir].push_back(arr);
+            if (main[dir] < 0 && infos[i].busType == VST3_kMain) {
+                main[dir] = static_cast<int>(i);
+                mainOwnChannels[dir] = infos[i].channelCount;
+            }
+        }
+    }
+    if (own[VST3_kInput].empty() && own[VST3_kOutput].empty()) return;
+
+    // Ask for the wanted main arrangement first; whatever the plug-in says,
+    // the buffers follow the channel counts it reports afterwards.
+    if (mainChannels > 0 && main[VST3_kInput] >= 0 && mainOwnChannels[VST3_kInput] != mainChannels) {
+        std::vector<Vst3SpeakerArrangement> wanted[2] = {own[VST3_kInput], own[VST3_kOutput]};
+        for (Vst3BusDirection dir : {VST3_kInput, VST3_kOutput})
+            if (main[dir] >= 0) wanted[dir][static_cast<size_t>(main[dir])] = arrangementFor(mainChannels);
+        if (p.SetBusArrangements(wanted[VST3_kInput], wanted[VST3_kOutput])) return;
+    }
+    // Hosts tell the plug-in its own arrangements too; a refusal leaves them
+    // as they are.
+    (void)p.SetBusArrangements(own[VST3_kInput], own[VST3_kOutput]);
+}
+
+void Session::layOutBuses() {
+    for (Vst3BusDirection dir : {VST3_kInput, VST3_kOutput}) {
+        const std::vector<Vst3BusInfo> infos = plugin_->Buses(VST3_kAudio, dir);
         auto& buses = dir == VST3_kInput ? inputs_ : outputs_;
         int& main = dir == VST3_kInput ? mainInput_ : mainOutput_;
         for (size_t i = 0; i < infos.size(); ++i) {
-            Vst3SpeakerArrangement arr = 0;
-            p.Processor()->lpVtbl->getBusArrangement(p.Processor(), dir, static_cast<int32_t>(i), &arr);
-            arrangements[dir].push_back(arr);
             buses.push_back(
                 {std::vector<std::vector<float>>(static_cast<size_t>(std::max(0, infos[i].channelCount)),
                                                  std::vector<float>(static_cast<size_t>(blockSize_)))});
             if (main < 0 && infos[i].busType == VST3_kMain) main = static_cast<int>(i);
         }
     }
-    if (!inputs_.empty() || !outputs_.empty()) {
-        if (auto r = p.SetBusArrangements(arrangements[VST3_kInput], arrangements[VST3_kOutput]); !r) return r;
+}
+
+std::expected<void, std::string> Session::setUp(double sampleRate, int32_t processMode,
+                                                const std::vector<uint8_t>& state, int32_t mainChannels) {
+    host::Plugin& p = *plugin_;
+    if (auto r = p.Initialize(); !r) return r;
+    if (!state.empty()) {
+        if (auto r = LoadComponentState(p, state); !r) return r;
     }
+    arrangeBuses(mainChannels);
+    layOutBuses();
     if (auto r = p.ActivateBuses(); !r) return r;
     if (auto r = p.SetupProcessing(sampleRate, blockSize_, processMode); !r) return r;
     if (auto r = p.SetActive(true); !r) return r;

@@ -1,6 +1,7 @@
-// A plug-in set up for processing the way a DAW does it (initialise, keep
-// its own bus arrangements, activate the buses, set up, activate, start
+// A plug-in set up for processing the way a DAW does it (initialise, agree
+// the bus arrangements, activate the buses, set up, activate, start
 // processing), with buffers for every audio bus, driven block by block.
+// Optional calls the plug-in declines are passed over as DAWs pass them.
 #pragma once
 
 #include "host/parameter_changes.h"
@@ -20,14 +21,18 @@ namespace velmorhost {
 class Session {
 public:
     // `state`, when not empty, is loaded into the fresh instance before
-    // processing starts.
+    // processing starts. `mainChannels` (1 or 2) asks the plug-in for mono
+    // or stereo main buses when its own differ; 0, or a refusal, keeps its
+    // own arrangements.
     static std::expected<std::unique_ptr<Session>, std::string> Open(const std::string& bundle, double sampleRate,
                                                                     int32_t blockSize, int32_t processMode,
-                                                                    const std::vector<uint8_t>& state = {});
+                                                                    const std::vector<uint8_t>& state = {},
+                                                                    int32_t mainChannels = 0);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     host::Plugin& Plugin() { return *plugin_; }
+    uint32_t LatencySamples() const { return plugin_->Processor()->lpVtbl->getLatencySamples(plugin_->Processor()); }
     int32_t BlockSize() const { return blockSize_; }
     // Channels of the first main audio bus of each direction (0 when absent).
     int32_t MainInputChannels() const { return mainChannels(inputs_, mainInput_); }
@@ -52,7 +57,10 @@ private:
     static int32_t mainChannels(const std::vector<Bus>& buses, int main) {
         return main < 0 ? 0 : static_cast<int32_t>(buses[static_cast<size_t>(main)].buffers.size());
     }
-    std::expected<void, std::string> setUp(double sampleRate, int32_t processMode, const std::vector<uint8_t>& state);
+    std::expected<void, std::string> setUp(double sampleRate, int32_t processMode, const std::vector<uint8_t>& state,
+                                           int32_t mainChannels);
+    void arrangeBuses(int32_t mainChannels);
+    void layOutBuses();
 
     std::unique_ptr<host::Plugin> plugin_;
     int32_t blockSize_ = 0;

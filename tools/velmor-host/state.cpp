@@ -67,6 +67,7 @@ int load(const Args& args) {
 
     auto plugin = host::Plugin::Load(cl->positional[0]);
     if (!plugin) return Fail(plugin.error());
+    (*plugin)->AcceptOptionalRefusals();
     if (auto r = (*plugin)->Initialize(); !r) return Fail(r.error());
     if (auto r = LoadComponentState(**plugin, *bytes); !r) return Fail(file + ": " + r.error());
     std::cout << "loaded " << bytes->size() << " bytes of state from " << file << "\n";

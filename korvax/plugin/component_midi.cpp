@@ -1,0 +1,23 @@
+// componentImpl's MIDI-controller mapping: the processor's assignment,
+// answered only for event inputs and parameters that exist.
+#include "korvax/plugin/component.h"
+#include "korvax/vst3/error.h"
+
+namespace korvax::plugin {
+
+Result<uint32_t> componentImpl::MIDIControllerAssignment(int32_t busIndex, int16_t channel, int16_t controller) {
+  auto fail = [] { return Fail(Error(vst3::kInvalidArgument)); };
+  if (midiMapper_ == nullptr) return fail();
+  auto config = buses();
+  if (!config) return fail();
+  int32_t eventInputs = config->GetBusCount(VST3_kEvent, VST3_kInput);
+  if (busIndex < 0 || busIndex >= eventInputs) return fail();
+  if (static_cast<uint16_t>(channel) > 15 || static_cast<uint16_t>(controller) > 129) return fail();
+  MIDIAssignment assignment = midiMapper_->MIDIControllerAssignment(busIndex, channel, controller);
+  if (!assignment.found || assignment.id == VST3_kNoParamId) return fail();
+  auto registry = parameterRegistry();
+  if (!registry || (*registry)->Get(assignment.id) == nullptr) return fail();
+  return assignment.id;
+}
+
+}  // namespace korvax::plugin
