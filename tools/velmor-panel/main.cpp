@@ -4,7 +4,6 @@
 // FREQ in Hz, ORDER the section count 0..4, BW in octaves (default
 // 200,2,1.4); --entry shows column ID's value being typed; --size is the
 // window's pixel size (default 187x90).
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -49,23 +48,6 @@ std::vector<std::string_view> split(std::string_view text, char sep, std::size_t
   return parts;
 }
 
-// The dials' curves: t = (value - lo) / (hi - lo) within 0..1, raised to
-// the dial's exponent, so the low end of Frequency and Bandwidth gets more
-// of the dial.
-double dialPosition(int id, double value) {
-  struct Curve {
-    double lo, hi, exponent;
-  };
-  const Curve curves[3] = {
-      {20, 20000, std::pow(2.0, static_cast<double>(-1.4f))},
-      {0, 4, 1},
-      {static_cast<double>(0.1f), 10, std::pow(2.0, -1.5)},
-  };
-  const Curve& c = curves[id];
-  const double t = std::clamp((value - c.lo) / (c.hi - c.lo), 0.0, 1.0);
-  return std::pow(t, c.exponent);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,8 +56,7 @@ int main(int argc, char** argv) {
   const std::string out(args[0]);
   velmor::PanelFrameInput in;
   in.values = {200, 2, 1.4};
-  std::string entryText;
-  std::optional<std::array<int, 3>> entry;  // id, caret, anchor
+  std::optional<velmor::velmorEntry> entry;
   for (std::size_t i = 1; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) return usage();
     const std::string_view option = args[i];
@@ -95,8 +76,7 @@ int main(int argc, char** argv) {
       const auto caret = integer(parts[1]);
       const auto anchor = integer(parts[2]);
       if (!id || !caret || !anchor || *id < 0 || *id > 2) return usage();
-      entry = std::array<int, 3>{*id, *caret, *anchor};
-      entryText = std::string(parts[3]);
+      entry = velmor::velmorEntry{*id, *caret, *anchor, std::string(parts[3])};
     } else if (option == "--size") {
       const auto parts = split(value, 'x', 1);
       if (parts.size() != 2) return usage();
@@ -108,9 +88,10 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  for (int k = 0; k < 3; ++k)
-    in.positions[static_cast<std::size_t>(k)] = dialPosition(k, in.values[static_cast<std::size_t>(k)]);
-  if (entry) in.entry = velmor::velmorEntryState{(*entry)[0], (*entry)[1], (*entry)[2], entryText};
+  for (int k = 0; k < velmor::kColumns; ++k) {
+    in.positions[static_cast<std::size_t>(k)] = velmor::dialPosition(k, in.values[static_cast<std::size_t>(k)]);
+  }
+  if (entry) in.entry = &*entry;
   if (!velmor::velmorArtAvailable()) {
     std::fprintf(stderr, "velmor-panel: the editor art is not available\n");
     return 1;

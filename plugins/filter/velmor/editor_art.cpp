@@ -13,7 +13,7 @@
 namespace velmor {
 namespace {
 
-constexpr int kStripWidth = kDialFrameCount * kDialFrameSize;
+constexpr int kStripWidth = kDialFrameCount * kDialSize;
 
 struct PngInput {
   std::span<const std::uint8_t> bytes;
@@ -60,9 +60,9 @@ bool decodePng(PngInput& in, DecodedStrip& out) {
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  if (width != kStripWidth || height != kDialFrameSize) {
+  if (width != kStripWidth || height != kDialSize) {
     std::snprintf(in.message, sizeof in.message, "the strip is %u x %u pixels, not %d x %d", width, height, kStripWidth,
-                  kDialFrameSize);
+                  kDialSize);
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
@@ -113,8 +113,8 @@ korvax::Result<DialImages> loadDialImages(std::span<const std::uint8_t> png) {
   whole.pix = strip.pix;
   DialImages images;
   for (int k = 0; k < kDialFrameCount; ++k) {
-    images[static_cast<std::size_t>(k)] = render::NewImageFromStandardImage(
-        whole.SubImage(kDialFrameSize * k, 0, kDialFrameSize * k + kDialFrameSize, kDialFrameSize));
+    images[static_cast<std::size_t>(k)] =
+        render::NewImageFromStandardImage(whole.SubImage(kDialSize * k, 0, kDialSize * k + kDialSize, kDialSize));
   }
   return images;
 }
@@ -159,23 +159,22 @@ std::string valueLabel(int id, double value) {
 }
 
 render::Context velmorDials(const std::array<double, 3>& positions) {
-  render::Context canvas = render::NewContext(kCanvasWidth, kCanvasHeight);
+  render::Context canvas = render::NewContext(kPanelWidth, kPanelHeight);
   canvas.Clear(render::Black);
   const DialImages* images = velmorDialImages();
   if (images == nullptr) return canvas;
   for (std::size_t i = 0; i < positions.size(); ++i) {
     const render::Image& frame = (*images)[static_cast<std::size_t>(dialFrame(positions[i]))];
-    const double x = dialLeft[i];
+    const double x = kDialLeft[i];
     // Drawn at its own size at whole-pixel offsets: an exact copy over black.
-    (void)canvas.GetGraphics2D().TransformImageSimple(&frame, x, kDialFrameTop, x + kDialFrameSize,
-                                                      kDialFrameTop + kDialFrameSize);
+    (void)canvas.GetGraphics2D().TransformImageSimple(&frame, x, kDialTop, x + kDialSize, kDialTop + kDialSize);
   }
   return canvas;
 }
 
-std::vector<std::uint8_t> scalePanel(const render::Context& canvas, PanelSize size) {
+std::vector<std::uint8_t> scalePanel(const render::Context& canvas, korvax::plugin::EditorSize size) {
   const std::span<const std::uint8_t> bytes = canvas.GetImage().Data();
-  if (size.Width == kCanvasWidth && size.Height == kCanvasHeight) return {bytes.begin(), bytes.end()};
+  if (size.Width == kPanelWidth && size.Height == kPanelHeight) return {bytes.begin(), bytes.end()};
   if (size.Width <= 0 || size.Height <= 0) return {};
   // The renderer takes no drawing on a surface one pixel wide or high, so
   // such sizes are drawn into a surface of two and the result cropped; the

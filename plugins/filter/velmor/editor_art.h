@@ -12,26 +12,11 @@
 #include <vector>
 
 #include "korvax/base/error.h"
+#include "korvax/plugin/editor.h"
+#include "plugins/filter/velmor/editor_controls.h"
 #include "render/context.h"
 
 namespace velmor {
-
-// A rectangle in panel pixels, Min inclusive, Max exclusive.
-struct PanelRect {
-  int MinX = 0;
-  int MinY = 0;
-  int MaxX = 0;
-  int MaxY = 0;
-  int Width() const { return MaxX - MinX; }
-  int Height() const { return MaxY - MinY; }
-};
-
-// A window's pixel size.
-struct PanelSize {
-  std::int32_t Width = 0;
-  std::int32_t Height = 0;
-  friend bool operator==(const PanelSize&, const PanelSize&) = default;
-};
 
 struct Rgb {
   std::uint8_t R = 0;
@@ -39,17 +24,13 @@ struct Rgb {
   std::uint8_t B = 0;
 };
 
-inline constexpr int kCanvasWidth = 187;
-inline constexpr int kCanvasHeight = 90;
-inline constexpr int kDialFrameSize = 36;
-inline constexpr int kDialFrameTop = 32;
+// The panel's layout beyond the dials and value boxes of editor_controls.h.
 inline constexpr int kDialFrameCount = 65;
-
-// Column 0 is Frequency, 1 Order, 2 Bandwidth throughout.
-inline constexpr std::array<int, 3> dialLeft{16, 76, 136};
-inline constexpr std::array<PanelRect, 3> headerBounds{{{8, 8, 58, 33}, {65, 8, 121, 33}, {128, 8, 178, 33}}};
-// The middle box is narrower: its labels are short ("0" to "8").
-inline constexpr std::array<PanelRect, 3> valueBounds{{{0, 66, 66, 86}, {76, 66, 112, 86}, {120, 66, 186, 86}}};
+inline constexpr std::array<panelRect, kColumns> headerBounds{{
+    {{8, 8}, {58, 33}},
+    {{65, 8}, {121, 33}},
+    {{128, 8}, {178, 33}},
+}};
 inline constexpr std::array<std::string_view, 3> headers{"Freq.", "Stages", "BW"};
 inline constexpr Rgb velmorCaptionInk{222, 219, 217};
 inline constexpr Rgb velmorEntryHighlight{51, 153, 255};
@@ -86,6 +67,6 @@ render::Context velmorDials(const std::array<double, 3>& positions);
 
 // The canvas bytes at the window's size, bilinearly scaled when the size is
 // not the panel's own; empty for a size without pixels.
-std::vector<std::uint8_t> scalePanel(const render::Context& canvas, PanelSize size);
+std::vector<std::uint8_t> scalePanel(const render::Context& canvas, korvax::plugin::EditorSize size);
 
 }  // namespace velmor

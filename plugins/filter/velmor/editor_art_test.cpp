@@ -52,10 +52,10 @@ const DialImages& dials() {
 TEST(DialImages, EmbeddedStripGivesSixtyFiveFramesFillingClockwise) {
   const DialImages& frames = dials();
   for (const render::Image& frame : frames) {
-    ASSERT_EQ(frame.Width(), kDialFrameSize);
-    ASSERT_EQ(frame.Height(), kDialFrameSize);
-    for (int y = 0; y < kDialFrameSize; ++y) {
-      for (int x = 0; x < kDialFrameSize; ++x) {
+    ASSERT_EQ(frame.Width(), kDialSize);
+    ASSERT_EQ(frame.Height(), kDialSize);
+    for (int y = 0; y < kDialSize; ++y) {
+      for (int x = 0; x < kDialSize; ++x) {
         const Pixel p = pixelOf(frame, x, y);
         ASSERT_TRUE(p.r <= p.a && p.g <= p.a && p.b <= p.a) << "not premultiplied at " << x << "," << y;
       }
@@ -204,17 +204,17 @@ TEST(ValueLabel, DecimalPointWhateverTheHostLocale) {
 TEST(VelmorDials, FramesCompositeOverOpaqueBlack) {
   const DialImages& frames = dials();
   render::Context canvas = velmorDials({0, 0.5, 1});
-  ASSERT_EQ(canvas.Width(), kCanvasWidth);
-  ASSERT_EQ(canvas.Height(), kCanvasHeight);
+  ASSERT_EQ(canvas.Width(), kPanelWidth);
+  ASSERT_EQ(canvas.Height(), kPanelHeight);
   const int frameOf[3] = {0, 32, 64};
-  for (int y = 0; y < kCanvasHeight; ++y) {
-    for (int x = 0; x < kCanvasWidth; ++x) {
+  for (int y = 0; y < kPanelHeight; ++y) {
+    for (int x = 0; x < kPanelWidth; ++x) {
       const Pixel got = pixelOf(canvas.GetImage(), x, y);
       Pixel want{0, 0, 0, 255};
       for (int i = 0; i < 3; ++i) {
-        const int fx = x - dialLeft[static_cast<std::size_t>(i)];
-        const int fy = y - kDialFrameTop;
-        if (fx >= 0 && fx < kDialFrameSize && fy >= 0 && fy < kDialFrameSize) {
+        const int fx = x - kDialLeft[static_cast<std::size_t>(i)];
+        const int fy = y - kDialTop;
+        if (fx >= 0 && fx < kDialSize && fy >= 0 && fy < kDialSize) {
           // Premultiplied over black: the colour bytes as they are.
           const Pixel f = pixelOf(frames[static_cast<std::size_t>(frameOf[i])], fx, fy);
           want = {f.r, f.g, f.b, 255};
@@ -229,9 +229,10 @@ TEST(VelmorDials, FramesCompositeOverOpaqueBlack) {
 TEST(ScalePanel, EverySizeIsFilledOpaque) {
   const render::Context canvas = velmorDials({0.2, 0.6, 0.9});
   const auto base = canvas.GetImage().Data();
-  EXPECT_EQ(scalePanel(canvas, {kCanvasWidth, kCanvasHeight}), std::vector<std::uint8_t>(base.begin(), base.end()));
-  const PanelSize sizes[] = {{1, 1}, {1, 90}, {187, 1}, {2, 2}, {93, 45}, {186, 91}, {374, 180}, {1000, 7}, {3, 700}};
-  for (const PanelSize size : sizes) {
+  EXPECT_EQ(scalePanel(canvas, {kPanelWidth, kPanelHeight}), std::vector<std::uint8_t>(base.begin(), base.end()));
+  const korvax::plugin::EditorSize sizes[] = {{1, 1},    {1, 90},    {187, 1},  {2, 2},  {93, 45},
+                                              {186, 91}, {374, 180}, {1000, 7}, {3, 700}};
+  for (const korvax::plugin::EditorSize size : sizes) {
     SCOPED_TRACE(std::to_string(size.Width) + " x " + std::to_string(size.Height));
     const std::vector<std::uint8_t> bytes = scalePanel(canvas, size);
     ASSERT_EQ(bytes.size(), static_cast<std::size_t>(size.Width) * size.Height * 4);
@@ -243,20 +244,18 @@ TEST(ScalePanel, EverySizeIsFilledOpaque) {
 
 TEST(ScalePanel, DoubleSizeIsABilinearEnlargement) {
   const render::Context canvas = velmorDials({0.3, 0.5, 0.7});
-  const std::vector<std::uint8_t> big = scalePanel(canvas, {2 * kCanvasWidth, 2 * kCanvasHeight});
-  const auto at = [&](int x, int y, int c) {
-    return big[(static_cast<std::size_t>(y) * 2 * kCanvasWidth + x) * 4 + c];
-  };
+  const std::vector<std::uint8_t> big = scalePanel(canvas, {2 * kPanelWidth, 2 * kPanelHeight});
+  const auto at = [&](int x, int y, int c) { return big[(static_cast<std::size_t>(y) * 2 * kPanelWidth + x) * 4 + c]; };
   // Each enlarged pixel lies between the canvas pixels around it: the
   // interpolation never leaves the range of its four neighbours.
   const auto src = [&](int x, int y, int c) {
-    x = std::clamp(x, 0, kCanvasWidth - 1);
-    y = std::clamp(y, 0, kCanvasHeight - 1);
-    return canvas.GetImage().Data()[(static_cast<std::size_t>(y) * kCanvasWidth + x) * 4 + c];
+    x = std::clamp(x, 0, kPanelWidth - 1);
+    y = std::clamp(y, 0, kPanelHeight - 1);
+    return canvas.GetImage().Data()[(static_cast<std::size_t>(y) * kPanelWidth + x) * 4 + c];
   };
   int differing = 0;
-  for (int y = 0; y < 2 * kCanvasHeight; ++y) {
-    for (int x = 0; x < 2 * kCanvasWidth; ++x) {
+  for (int y = 0; y < 2 * kPanelHeight; ++y) {
+    for (int x = 0; x < 2 * kPanelWidth; ++x) {
       // Destination centre (x + 0.5) / 2 - 0.5 in canvas pixel centres.
       const int sx = static_cast<int>(std::floor((x + 0.5) / 2 - 0.5));
       const int sy = static_cast<int>(std::floor((y + 0.5) / 2 - 0.5));

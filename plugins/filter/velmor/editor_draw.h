@@ -22,8 +22,8 @@ struct PanelFrameInput {
   std::array<double, 3> values{};
   // Each dial's position 0..1 along its own curve.
   std::array<double, 3> positions{};
-  std::optional<velmorEntryState> entry;
-  PanelSize size{kCanvasWidth, kCanvasHeight};
+  const velmorEntry* entry = nullptr;  // the open value entry, if any
+  korvax::plugin::EditorSize size{kPanelWidth, kPanelHeight};
 };
 
 // The panel's RGBA bytes at in.size: dials, headers, labels or the entry.

@@ -14,7 +14,7 @@ constexpr std::uint8_t kOld[4] = {100, 50, 0, 77};
 
 // A canvas of one colour, so every painted pixel can be worked out by hand.
 std::vector<std::uint8_t> plainCanvas() {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kCanvasWidth) * kCanvasHeight * 4);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kPanelWidth) * kPanelHeight * 4);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = kOld[i % 4];
   return pixels;
 }
@@ -25,7 +25,7 @@ struct Rgba {
 };
 
 Rgba at(const std::vector<std::uint8_t>& pixels, int x, int y) {
-  const std::size_t i = (static_cast<std::size_t>(y) * kCanvasWidth + x) * 4;
+  const std::size_t i = (static_cast<std::size_t>(y) * kPanelWidth + x) * 4;
   return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
 }
 
@@ -45,7 +45,7 @@ TEST(PaintCaption, FourByFourCoverageIsAveragedOntoTheBox) {
   font['A'] = {8, 0, 4, 8, 4, full};
   font['B'] = {8, 0, 4, 6, 4, std::span<const std::uint8_t>(full).first(24)};
   std::vector<std::uint8_t> scratch(kTextScratchSize);
-  const PanelRect box{10, 10, 14, 12};
+  const panelRect box{10, 10, 14, 12};
 
   std::vector<std::uint8_t> pixels = plainCanvas();
   paintVelmorCaption(pixels, scratch, box, "A", font, 3);
@@ -66,8 +66,8 @@ TEST(PaintCaption, FourByFourCoverageIsAveragedOntoTheBox) {
   font['W'] = {40, 0, 4, 8, 4, full};
   pixels = plainCanvas();
   paintVelmorCaption(pixels, scratch, box, "WWWWW", font, 3);  // pen (16 - 200) / 2 = -92
-  for (int y = 0; y < kCanvasHeight; ++y) {
-    for (int x = 0; x < kCanvasWidth; ++x) {
+  for (int y = 0; y < kPanelHeight; ++y) {
+    for (int x = 0; x < kPanelWidth; ++x) {
       const bool inBox = x >= 10 && x < 14 && y >= 10 && y < 12;
       if (!inBox) {
         ASSERT_EQ(at(pixels, x, y), kUntouched) << x << "," << y;
@@ -104,8 +104,8 @@ class PaintEntry : public ::testing::Test {
   }
   std::vector<std::uint8_t> scratch = std::vector<std::uint8_t>(kTextScratchSize);
   std::vector<std::uint8_t> pixels = plainCanvas();
-  const PanelRect box = valueBounds[1];  // 36 × 20 at (76, 66)
-  Rgba inBox(int x, int y) const { return at(pixels, box.MinX + x, box.MinY + y); }
+  const panelRect box = kValueBounds[1];  // 36 × 20 at (76, 66)
+  Rgba inBox(int x, int y) const { return at(pixels, box.Min.X + x, box.Min.Y + y); }
 };
 
 TEST_F(PaintEntry, EmptyTextIsABlackBoxWithACaret) {
@@ -116,8 +116,8 @@ TEST_F(PaintEntry, EmptyTextIsABlackBoxWithACaret) {
       ASSERT_EQ(inBox(x, y), caret ? kInk : (Rgba{0, 0, 0, 77})) << x << "," << y;
     }
   }
-  EXPECT_EQ(at(pixels, box.MinX - 1, box.MinY), kUntouched);
-  EXPECT_EQ(at(pixels, box.MaxX, box.MinY), kUntouched);
+  EXPECT_EQ(at(pixels, box.Min.X - 1, box.Min.Y), kUntouched);
+  EXPECT_EQ(at(pixels, box.Max.X, box.Min.Y), kUntouched);
 }
 
 TEST_F(PaintEntry, SelectionIsHighlightedAndHidesTheCaret) {
@@ -160,16 +160,17 @@ TEST(PaintText, EntryReplacesOnlyItsOwnValueBox) {
   const std::array<double, 3> values{200, 3, 1.4};
   render::Context labelled = velmorDials({0.2, 0.75, 0.5});
   render::Context editing = velmorDials({0.2, 0.75, 0.5});
-  ASSERT_FALSE(paintVelmorX11Text(labelled.GetImage().Data(), values, std::nullopt));
-  ASSERT_FALSE(paintVelmorX11Text(editing.GetImage().Data(), values, velmorEntryState{1, 1, 1, "6"}));
+  ASSERT_FALSE(paintVelmorX11Text(labelled.GetImage().Data(), values, nullptr));
+  const velmorEntry six{1, 1, 1, "6"};
+  ASSERT_FALSE(paintVelmorX11Text(editing.GetImage().Data(), values, &six));
   const auto a = labelled.GetImage().Data();
   const auto b = editing.GetImage().Data();
-  const PanelRect middle = valueBounds[1];
+  const panelRect middle = kValueBounds[1];
   int inkedLabels = 0;
-  for (int y = 0; y < kCanvasHeight; ++y) {
-    for (int x = 0; x < kCanvasWidth; ++x) {
-      const std::size_t i = (static_cast<std::size_t>(y) * kCanvasWidth + x) * 4;
-      const bool inMiddle = x >= middle.MinX && x < middle.MaxX && y >= middle.MinY && y < middle.MaxY;
+  for (int y = 0; y < kPanelHeight; ++y) {
+    for (int x = 0; x < kPanelWidth; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * kPanelWidth + x) * 4;
+      const bool inMiddle = x >= middle.Min.X && x < middle.Max.X && y >= middle.Min.Y && y < middle.Max.Y;
       if (!inMiddle) {
         ASSERT_TRUE(std::equal(a.begin() + i, a.begin() + i + 4, b.begin() + i)) << x << "," << y;
         inkedLabels += (y >= 66 && a[i] != 0);
@@ -179,7 +180,7 @@ TEST(PaintText, EntryReplacesOnlyItsOwnValueBox) {
   EXPECT_GT(inkedLabels, 0);  // the outer boxes do show their labels
   // The caret after "6" (9 pixels) in ink, on the middle box's black.
   const auto px = [&](int x, int y) {
-    const std::size_t i = (static_cast<std::size_t>(middle.MinY + y) * kCanvasWidth + middle.MinX + x) * 4;
+    const std::size_t i = (static_cast<std::size_t>(middle.Min.Y + y) * kPanelWidth + middle.Min.X + x) * 4;
     return Rgba{b[i], b[i + 1], b[i + 2], b[i + 3]};
   };
   EXPECT_EQ(px(9, 1), (Rgba{222, 219, 217, 255}));
@@ -188,7 +189,7 @@ TEST(PaintText, EntryReplacesOnlyItsOwnValueBox) {
   // The headers are painted: some ink above the dials.
   int inkedHeaders = 0;
   for (int y = 8; y < 32; ++y) {
-    for (int x = 0; x < kCanvasWidth; ++x) inkedHeaders += a[(static_cast<std::size_t>(y) * kCanvasWidth + x) * 4] != 0;
+    for (int x = 0; x < kPanelWidth; ++x) inkedHeaders += a[(static_cast<std::size_t>(y) * kPanelWidth + x) * 4] != 0;
   }
   EXPECT_GT(inkedHeaders, 0);
 }
@@ -206,7 +207,8 @@ TEST(PanelFrames, OnlyChangedValuesOrARepaintDrawAgain) {
   EXPECT_TRUE(frames.next(first));
   EXPECT_FALSE(frames.next(first));  // unchanged: nothing drawn
   PanelFrameInput typing = first;
-  typing.entry = velmorEntryState{0, 1, 1, "2"};
+  const velmorEntry two{0, 1, 1, "2"};
+  typing.entry = &two;
   EXPECT_FALSE(frames.next(typing));  // the entry repaints only when marked dirty
   frames.markDirty();
   EXPECT_TRUE(frames.next(typing));
@@ -218,7 +220,7 @@ TEST(PanelFrames, OnlyChangedValuesOrARepaintDrawAgain) {
 TEST(PanelFrames, BaseSizeHandsOverTheCanvasAndDoubleSizeIsOpaque) {
   const PanelFrameInput in = frameInput({1500, 4, 0.5});
   render::Context canvas = velmorDials(in.positions);
-  ASSERT_FALSE(paintVelmorX11Text(canvas.GetImage().Data(), in.values, std::nullopt));
+  ASSERT_FALSE(paintVelmorX11Text(canvas.GetImage().Data(), in.values, nullptr));
   const auto expected = canvas.GetImage().Data();
   EXPECT_EQ(renderVelmorPanel(in), std::vector<std::uint8_t>(expected.begin(), expected.end()));
 

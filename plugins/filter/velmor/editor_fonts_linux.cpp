@@ -129,7 +129,7 @@ const korvax::Result<velmorFonts>& velmorSampledFonts() {
   return fonts;
 }
 
-int velmorX11TextIndex(const velmorEntryState& entry, int x, int width) {
+int velmorX11TextIndex(const velmorEntry& entry, int x, int width) {
   const auto& fonts = velmorSampledFonts();
   const velmorX11Glyphs* font = fonts ? fonts->size(kTypedSize) : nullptr;
   if (font == nullptr) return 0;
@@ -148,18 +148,18 @@ int velmorX11TextIndex(const velmorEntryState& entry, int x, int width) {
 namespace {
 
 // The canvas byte offset of a box pixel, or none outside the canvas.
-std::optional<std::size_t> canvasOffset(std::span<const std::uint8_t> pixels, PanelRect box, int x, int y) {
-  const int cx = box.MinX + x;
-  const int cy = box.MinY + y;
-  if (cx < 0 || cx >= kCanvasWidth || cy < 0 || cy >= kCanvasHeight) return std::nullopt;
-  const std::size_t offset = (static_cast<std::size_t>(cy) * kCanvasWidth + cx) * 4;
+std::optional<std::size_t> canvasOffset(std::span<const std::uint8_t> pixels, panelRect box, int x, int y) {
+  const int cx = box.Min.X + x;
+  const int cy = box.Min.Y + y;
+  if (cx < 0 || cx >= kPanelWidth || cy < 0 || cy >= kPanelHeight) return std::nullopt;
+  const std::size_t offset = (static_cast<std::size_t>(cy) * kPanelWidth + cx) * 4;
   if (offset + 4 > pixels.size()) return std::nullopt;
   return offset;
 }
 
 }  // namespace
 
-void paintVelmorCaption(std::span<std::uint8_t> pixels, std::span<std::uint8_t> scratch, PanelRect box,
+void paintVelmorCaption(std::span<std::uint8_t> pixels, std::span<std::uint8_t> scratch, panelRect box,
                         std::string_view text, const velmorX11Glyphs& font, int size) {
   const int w = box.Width();
   const int h = box.Height();
@@ -188,8 +188,8 @@ void paintVelmorCaption(std::span<std::uint8_t> pixels, std::span<std::uint8_t> 
   }
 }
 
-void paintVelmorEntry(std::span<std::uint8_t> pixels, std::span<std::uint8_t> scratch, PanelRect box,
-                      const velmorEntryState& entry, const velmorX11Glyphs& font) {
+void paintVelmorEntry(std::span<std::uint8_t> pixels, std::span<std::uint8_t> scratch, panelRect box,
+                      const velmorEntry& entry, const velmorX11Glyphs& font) {
   const int w = box.Width();
   const int h = box.Height();
   if (w <= 0 || h <= 0 || scratch.size() < static_cast<std::size_t>(w) * h) return;
@@ -225,7 +225,7 @@ void paintVelmorEntry(std::span<std::uint8_t> pixels, std::span<std::uint8_t> sc
 }
 
 korvax::Status paintVelmorX11Text(std::span<std::uint8_t> pixels, const std::array<double, 3>& values,
-                                  const std::optional<velmorEntryState>& entry) {
+                                  const velmorEntry* entry) {
   const auto& fonts = velmorSampledFonts();
   if (!fonts) return fonts.error();
   const velmorX11Glyphs* headerFont = fonts->size(kHeaderSize);
@@ -238,11 +238,11 @@ korvax::Status paintVelmorX11Text(std::span<std::uint8_t> pixels, const std::arr
   for (std::size_t i = 0; i < headers.size(); ++i) {
     paintVelmorCaption(pixels, scratch, headerBounds[i], headers[i], *headerFont, kHeaderSize);
   }
-  for (std::size_t i = 0; i < valueBounds.size(); ++i) {
-    if (entry && entry->id == static_cast<int>(i)) {
-      paintVelmorEntry(pixels, scratch, valueBounds[i], *entry, *typedFont);
+  for (std::size_t i = 0; i < kValueBounds.size(); ++i) {
+    if (entry != nullptr && entry->id == static_cast<int>(i)) {
+      paintVelmorEntry(pixels, scratch, kValueBounds[i], *entry, *typedFont);
     } else {
-      paintVelmorCaption(pixels, scratch, valueBounds[i], valueLabel(static_cast<int>(i), values[i]), *labelFont,
+      paintVelmorCaption(pixels, scratch, kValueBounds[i], valueLabel(static_cast<int>(i), values[i]), *labelFont,
                          kLabelSize);
     }
   }

@@ -7,13 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "korvax/base/error.h"
 #include "plugins/filter/velmor/editor_art.h"
+#include "plugins/filter/velmor/editor_text_linux.h"
 
 namespace velmor {
 
@@ -78,36 +78,28 @@ korvax::Result<velmorFonts> loadCaptionAtlas(std::span<const std::uint8_t> data)
 // answers the same atlas, or the same fault.
 const korvax::Result<velmorFonts>& velmorSampledFonts();
 
-// What the drawing needs of an open value entry: the column it edits, its
-// text and the caret and selection anchor as byte positions in it.
-struct velmorEntryState {
-  int id = 0;
-  int caret = 0;
-  int anchor = 0;
-  std::string_view text;
-};
-
 // The caret position a click at x (relative to the value box of that width)
 // selects, with the box scrolled as it is painted; 0 without an atlas.
-int velmorX11TextIndex(const velmorEntryState& entry, int x, int width);
+int velmorX11TextIndex(const velmorEntry& entry, int x, int width);
 
 // Scratch for the text masks: the largest box (66 × 25) at 4 × 4.
 inline constexpr std::size_t kTextScratchSize = 66 * 25 * 16;
 
 // One text centred in box, masked at 4 × 4 and averaged onto the canvas in
 // ink colour (baseline on mask row size + 1). Canvas alpha is kept.
-void paintVelmorCaption(std::span<std::uint8_t> pixels, std::span<std::uint8_t> scratch, PanelRect box,
+void paintVelmorCaption(std::span<std::uint8_t> pixels, std::span<std::uint8_t> scratch, panelRect box,
                         std::string_view text, const velmorX11Glyphs& font, int size);
 
 // The value being typed, at 1×: black box, ink text, a one-pixel caret
 // without a selection, selected text white on the highlight colour. The text
 // scrolls left to keep the caret on the box's last column.
-void paintVelmorEntry(std::span<std::uint8_t> pixels, std::span<std::uint8_t> scratch, PanelRect box,
-                      const velmorEntryState& entry, const velmorX11Glyphs& font);
+void paintVelmorEntry(std::span<std::uint8_t> pixels, std::span<std::uint8_t> scratch, panelRect box,
+                      const velmorEntry& entry, const velmorX11Glyphs& font);
 
-// The three headers and the three value labels, the edited one replaced by
-// the entry. Fails, painting nothing, when the atlas cannot be loaded.
+// The three headers and the three value labels, the one being edited (entry
+// not null) replaced by the entry. Fails, painting nothing, when the atlas
+// cannot be loaded.
 korvax::Status paintVelmorX11Text(std::span<std::uint8_t> pixels, const std::array<double, 3>& values,
-                                  const std::optional<velmorEntryState>& entry);
+                                  const velmorEntry* entry);
 
 }  // namespace velmor

@@ -254,7 +254,7 @@ TEST(TextIndex, PointerPositionsMapToCaretIndices) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(velmorX11TextIndex({0, c.caret, c.caret, c.text}, c.x, c.width), c.index);
+    EXPECT_EQ(velmorX11TextIndex({0, c.caret, c.caret, std::string(c.text)}, c.x, c.width), c.index);
   }
 }
 
