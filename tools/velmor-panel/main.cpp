@@ -88,9 +88,6 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  for (int k = 0; k < velmor::kColumns; ++k) {
-    in.positions[static_cast<std::size_t>(k)] = velmor::dialPosition(k, in.values[static_cast<std::size_t>(k)]);
-  }
   if (entry) in.entry = &*entry;
   if (!velmor::velmorArtAvailable()) {
     std::fprintf(stderr, "velmor-panel: the editor art is not available\n");

@@ -158,13 +158,14 @@ std::string valueLabel(int id, double value) {
   }
 }
 
-render::Context velmorDials(const std::array<double, 3>& positions) {
+render::Context velmorDials(const std::array<double, 3>& values) {
   render::Context canvas = render::NewContext(kPanelWidth, kPanelHeight);
   canvas.Clear(render::Black);
   const DialImages* images = velmorDialImages();
   if (images == nullptr) return canvas;
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    const render::Image& frame = (*images)[static_cast<std::size_t>(dialFrame(positions[i]))];
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const int k = dialFrame(dialPosition(static_cast<int>(i), values[i]));
+    const render::Image& frame = (*images)[static_cast<std::size_t>(k)];
     const double x = kDialLeft[i];
     // Drawn at its own size at whole-pixel offsets: an exact copy over black.
     (void)canvas.GetGraphics2D().TransformImageSimple(&frame, x, kDialTop, x + kDialSize, kDialTop + kDialSize);

@@ -61,9 +61,10 @@ int dialFrame(double position);
 // The text under a dial: "200 Hz", "1.5 kHz", "4", "1.4 Oct".
 std::string valueLabel(int id, double value);
 
-// A new opaque 187 × 90 canvas with the three dials at the given positions
-// (0..1 along each dial's curve); without dial images only the background.
-render::Context velmorDials(const std::array<double, 3>& positions);
+// A new opaque 187 × 90 canvas with the three dials showing the values
+// (Frequency in Hz, Order as the section count, Bandwidth in octaves);
+// without dial images only the background.
+render::Context velmorDials(const std::array<double, 3>& values);
 
 // The canvas bytes at the window's size, bilinearly scaled when the size is
 // not the panel's own; empty for a size without pixels.

@@ -201,33 +201,48 @@ TEST(ValueLabel, DecimalPointWhateverTheHostLocale) {
   EXPECT_EQ(label, "1.5 kHz");
 }
 
-TEST(VelmorDials, FramesCompositeOverOpaqueBlack) {
+TEST(VelmorDials, ValuesPickFramesCompositedOverOpaqueBlack) {
   const DialImages& frames = dials();
-  render::Context canvas = velmorDials({0, 0.5, 1});
-  ASSERT_EQ(canvas.Width(), kPanelWidth);
-  ASSERT_EQ(canvas.Height(), kPanelHeight);
-  const int frameOf[3] = {0, 32, 64};
-  for (int y = 0; y < kPanelHeight; ++y) {
-    for (int x = 0; x < kPanelWidth; ++x) {
-      const Pixel got = pixelOf(canvas.GetImage(), x, y);
-      Pixel want{0, 0, 0, 255};
-      for (int i = 0; i < 3; ++i) {
-        const int fx = x - kDialLeft[static_cast<std::size_t>(i)];
-        const int fy = y - kDialTop;
-        if (fx >= 0 && fx < kDialSize && fy >= 0 && fy < kDialSize) {
-          // Premultiplied over black: the colour bytes as they are.
-          const Pixel f = pixelOf(frames[static_cast<std::size_t>(frameOf[i])], fx, fy);
-          want = {f.r, f.g, f.b, 255};
+  const struct {
+    const char* name;
+    std::array<double, 3> values;
+    std::array<int, 3> frames;
+  } cases[] = {
+      {"range starts", {20, 0, static_cast<double>(0.1f)}, {0, 0, 0}},
+      {"range ends", {20000, 4, 10}, {64, 64, 64}},
+      {"half way along each curve", {plainAtPosition(0, 0.5), 2, plainAtPosition(2, 0.5)}, {32, 32, 32}},
+      {"first step", {plainAtPosition(0, 0.0155), plainAtPosition(1, 0.0155), plainAtPosition(2, 0.0155)}, {1, 1, 1}},
+      {"last step", {plainAtPosition(0, 0.99), plainAtPosition(1, 0.99), plainAtPosition(2, 0.99)}, {64, 64, 64}},
+      {"below the ranges", {5, -1, 0.01}, {0, 0, 0}},
+      {"above the ranges", {30000, 9, 50}, {64, 64, 64}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    render::Context canvas = velmorDials(c.values);
+    ASSERT_EQ(canvas.Width(), kPanelWidth);
+    ASSERT_EQ(canvas.Height(), kPanelHeight);
+    for (int y = 0; y < kPanelHeight; ++y) {
+      for (int x = 0; x < kPanelWidth; ++x) {
+        const Pixel got = pixelOf(canvas.GetImage(), x, y);
+        Pixel want{0, 0, 0, 255};
+        for (std::size_t i = 0; i < 3; ++i) {
+          const int fx = x - kDialLeft[i];
+          const int fy = y - kDialTop;
+          if (fx >= 0 && fx < kDialSize && fy >= 0 && fy < kDialSize) {
+            // Premultiplied over black: the colour bytes as they are.
+            const Pixel f = pixelOf(frames[static_cast<std::size_t>(c.frames[i])], fx, fy);
+            want = {f.r, f.g, f.b, 255};
+          }
         }
+        ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b && got.a == want.a)
+            << "at " << x << "," << y << ": " << got.r << " " << got.g << " " << got.b << " " << got.a;
       }
-      ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b && got.a == want.a)
-          << "at " << x << "," << y << ": " << got.r << " " << got.g << " " << got.b << " " << got.a;
     }
   }
 }
 
 TEST(ScalePanel, EverySizeIsFilledOpaque) {
-  const render::Context canvas = velmorDials({0.2, 0.6, 0.9});
+  const render::Context canvas = velmorDials({300, 2, 7});
   const auto base = canvas.GetImage().Data();
   EXPECT_EQ(scalePanel(canvas, {kPanelWidth, kPanelHeight}), std::vector<std::uint8_t>(base.begin(), base.end()));
   const korvax::plugin::EditorSize sizes[] = {{1, 1},    {1, 90},    {187, 1},  {2, 2},  {93, 45},
@@ -243,7 +258,7 @@ TEST(ScalePanel, EverySizeIsFilledOpaque) {
 }
 
 TEST(ScalePanel, DoubleSizeIsABilinearEnlargement) {
-  const render::Context canvas = velmorDials({0.3, 0.5, 0.7});
+  const render::Context canvas = velmorDials({3000, 2, 5});
   const std::vector<std::uint8_t> big = scalePanel(canvas, {2 * kPanelWidth, 2 * kPanelHeight});
   const auto at = [&](int x, int y, int c) { return big[(static_cast<std::size_t>(y) * 2 * kPanelWidth + x) * 4 + c]; };
   // Each enlarged pixel lies between the canvas pixels around it: the

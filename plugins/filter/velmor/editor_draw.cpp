@@ -11,7 +11,7 @@ bool velmorArtAvailable() noexcept {
 }
 
 std::vector<std::uint8_t> renderVelmorPanel(const PanelFrameInput& in) {
-  render::Context canvas = velmorDials(in.positions);
+  render::Context canvas = velmorDials(in.values);
   // Without the atlas the panel still shows its dials; the art check at
   // editor creation keeps that from happening with the embedded data.
   (void)paintVelmorX11Text(canvas.GetImage().Data(), in.values, in.entry);

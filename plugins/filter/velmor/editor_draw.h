@@ -20,8 +20,6 @@ bool velmorArtAvailable() noexcept;
 struct PanelFrameInput {
   // Frequency in Hz, Order as the section count 0..4, Bandwidth in octaves.
   std::array<double, 3> values{};
-  // Each dial's position 0..1 along its own curve.
-  std::array<double, 3> positions{};
   const velmorEntry* entry = nullptr;  // the open value entry, if any
   korvax::plugin::EditorSize size{kPanelWidth, kPanelHeight};
 };

@@ -158,8 +158,8 @@ TEST_F(PaintEntry, LongTextScrollsToKeepTheCaretOnTheLastColumn) {
 
 TEST(PaintText, EntryReplacesOnlyItsOwnValueBox) {
   const std::array<double, 3> values{200, 3, 1.4};
-  render::Context labelled = velmorDials({0.2, 0.75, 0.5});
-  render::Context editing = velmorDials({0.2, 0.75, 0.5});
+  render::Context labelled = velmorDials({200, 3, 1.4});
+  render::Context editing = velmorDials({200, 3, 1.4});
   ASSERT_FALSE(paintVelmorX11Text(labelled.GetImage().Data(), values, nullptr));
   const velmorEntry six{1, 1, 1, "6"};
   ASSERT_FALSE(paintVelmorX11Text(editing.GetImage().Data(), values, &six));
@@ -197,7 +197,6 @@ TEST(PaintText, EntryReplacesOnlyItsOwnValueBox) {
 PanelFrameInput frameInput(std::array<double, 3> values) {
   PanelFrameInput in;
   in.values = values;
-  in.positions = {0.17, values[1] / 4, 0.49};
   return in;
 }
 
@@ -219,7 +218,7 @@ TEST(PanelFrames, OnlyChangedValuesOrARepaintDrawAgain) {
 
 TEST(PanelFrames, BaseSizeHandsOverTheCanvasAndDoubleSizeIsOpaque) {
   const PanelFrameInput in = frameInput({1500, 4, 0.5});
-  render::Context canvas = velmorDials(in.positions);
+  render::Context canvas = velmorDials(in.values);
   ASSERT_FALSE(paintVelmorX11Text(canvas.GetImage().Data(), in.values, nullptr));
   const auto expected = canvas.GetImage().Data();
   EXPECT_EQ(renderVelmorPanel(in), std::vector<std::uint8_t>(expected.begin(), expected.end()));
