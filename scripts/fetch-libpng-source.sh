@@ -11,17 +11,19 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 dest="$root/build/deps/libpng"
 [ -f "$dest/png.h" ] && exit 0
 
-codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/parts" "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
-cat > "$work/parts/debian-src.sources" <<SOURCES
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $codename $codename-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
+# The source lines come from the machine's own Debian package lists (the
+# main archive; the security archive serves no sources here), in either of
+# apt's two list formats.
+if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+  awk 'BEGIN { RS = ""; ORS = "\n\n" } !/-security/' /etc/apt/sources.list.d/debian.sources |
+    sed 's/^Types: deb$/Types: deb-src/' > "$work/parts/debian-src.sources"
+fi
+if [ -f /etc/apt/sources.list ]; then
+  grep -E '^deb ' /etc/apt/sources.list | grep -v -- '-security' | sed 's/^deb /deb-src /' > "$work/parts/debian-src.list"
+fi
 apt_private=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/parts"
   -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache" -o APT::Sandbox::User=root)
 
