@@ -12,6 +12,7 @@ constexpr const char* kUsage = R"(usage:
   velmor-host bench BUNDLE [BUNDLE ...] [--set NAME_OR_ID=VALUE ...] [--seconds S]
   velmor-host state save BUNDLE FILE [--set NAME_OR_ID=VALUE ...]
   velmor-host state load BUNDLE FILE
+  velmor-host screenshot BUNDLE OUT.png [--scale F] [--set NAME_OR_ID=VALUE ...]
 
 BUNDLE is a directory X.vst3 (or the .so inside it).
 
@@ -25,6 +26,9 @@ bench    processes the same test signal (default 2 s) in blocks of 512 through e
 state    save writes the component state (IComponent::getState) of a fresh instance, with
          the --set values applied, to FILE; load gives FILE to a fresh instance
          (IComponent::setState) and prints every parameter with its value and text.
+screenshot opens the plug-in's editor in a window on the current X display ($DISPLAY),
+         with the --set values applied and at content scale --scale F (default 1), lets it
+         draw and writes the window's pixels, read back from the X server, to OUT.png.
 
 --set NAME_OR_ID=VALUE   NAME is a parameter title (any case) or its numeric id. VALUE is a
                          normalised value 0..1, or text:TEXT to let the plug-in parse TEXT
@@ -57,6 +61,7 @@ int main(int argc, char** argv) {
     if (args[0] == "render") return velmorhost::RunRender(rest);
     if (args[0] == "bench") return velmorhost::RunBench(rest);
     if (args[0] == "state") return velmorhost::RunState(rest);
+    if (args[0] == "screenshot") return velmorhost::RunScreenshot(rest);
     return velmorhost::Fail("unknown command \"" + args[0] + "\" (try --help)");
 }
 
