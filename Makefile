@@ -1,12 +1,16 @@
 # The two commands of the README. Both do all set-up on a fresh Debian machine.
 #   make run   build the plug-in, install it into ~/.vst3 and render audio through it
 #   make test  build everything and run the whole test suite
+#   make dist  the release archive Velmor-<version>-linux-x86_64.tar.gz in $(BUILD)
+#   make install [PREFIX=/usr/local]  into ~/.vst3, or PREFIX/lib/vst3 for all users
 
 BUILD ?= build/release
 JOBS ?= $(shell nproc)
+PREFIX ?=
+VST3_DIR = $(if $(PREFIX),$(PREFIX)/lib/vst3,$(HOME)/.vst3)
 FUZZERS = sanity_fuzzer state_fuzzer process_fuzzer text_fuzzer pixfmt_fuzzer
 
-.PHONY: art run test test-release test-asan test-tsan test-memcheck test-fuzz setup build install clean
+.PHONY: art run test test-release test-asan test-tsan test-memcheck test-fuzz setup build install dist clean
 
 setup:
 	bash scripts/setup-debian.sh
@@ -16,30 +20,34 @@ build: setup
 	cmake --build $(BUILD) -j $(JOBS)
 
 install: build
-	mkdir -p $(HOME)/.vst3
-	rm -rf $(HOME)/.vst3/Velmor.vst3
-	cp -r $(BUILD)/Velmor.vst3 $(HOME)/.vst3/
+	mkdir -p $(VST3_DIR)
+	rm -rf $(VST3_DIR)/Velmor.vst3
+	cp -r $(BUILD)/Velmor.vst3 $(VST3_DIR)/
 
 run: install
-	$(BUILD)/tools/velmor-host/velmor-host render $(HOME)/.vst3/Velmor.vst3 $(BUILD)/velmor-demo.wav
+	$(BUILD)/tools/velmor-host/velmor-host render $(VST3_DIR)/Velmor.vst3 $(BUILD)/velmor-demo.wav
 	@echo "rendered $(BUILD)/velmor-demo.wav"
+
+dist: build
+	bash scripts/make-dist.sh $(BUILD) $(BUILD)
 
 test: test-release test-memcheck test-asan test-tsan test-fuzz
 
+# Every suite runs against its own private X server (scripts/with-xvfb.sh).
 test-release: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	bash scripts/with-xvfb.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Whole plug-in lives under valgrind: no leak, no invalid access.
 test-memcheck: build
-	bash scripts/memcheck.sh $(BUILD)
+	bash scripts/with-xvfb.sh bash scripts/memcheck.sh $(BUILD)
 
 # The same suite with the address and undefined-behaviour sanitizers; any
 # report fails the run.
 test-asan: setup
 	cmake --preset asan -DKORVAX_WERROR=ON
 	cmake --build build/asan -j $(JOBS)
-	cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  bash scripts/with-xvfb.sh ctest --test-dir build/asan --output-on-failure -j $(JOBS)
 
 # The audio thread against the controller thread, under the thread sanitizer.
 test-tsan: setup

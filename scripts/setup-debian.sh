@@ -7,7 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config binutils
   libgtest-dev libbenchmark-dev valgrind libclang-rt-14-dev
   libsndfile1-dev libpng-dev zlib1g-dev libxcb1-dev
-  libfreetype-dev fonts-liberation2
+  xvfb libxcb-xtest0-dev
+  libfreetype-dev fonts-liberation2 fonts-liberation dpkg-dev
   locales
 )
 
@@ -28,3 +29,5 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
   echo "setup: generating de_DE.UTF-8"
   as_root localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
+
+bash "$(dirname "$0")/fetch-libpng-source.sh"

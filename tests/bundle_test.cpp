@@ -2,16 +2,19 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "host/module.h"
+#include "tests/shared_object.h"
 #include "vst3/vst3_c_api.h"
 
 namespace {
@@ -40,6 +43,62 @@ TEST(Bundle, ExportsExactlyTheThreeModuleFunctions) {
   }
   ASSERT_EQ(pclose(pipe), 0);
   EXPECT_EQ(names, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
+}
+
+// Hosts that ship or preload their own C++ runtime, and distributions without
+// our libraries, load only a module that needs nothing beyond the C library
+// (with its loader and libm) and libxcb.
+// The sanitizer builds add their runtimes, which the executable brings along.
+const std::set<std::string> kLibrariesOnEveryDesktop = {
+    "libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2", "libxcb.so.1",
+#ifdef __SANITIZE_ADDRESS__
+    "libasan.so.8", "libubsan.so.1",
+#endif
+};
+
+class SelfContained : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SelfContained, NeedsOnlyTheCLibraryAndExportsOnlyTheModuleFunctions) {
+    const std::filesystem::path bundle = GetParam();
+    auto library = host::ResolveModuleLibrary(bundle);
+    ASSERT_TRUE(library) << library.error();
+    auto object = itest::ReadSharedObject(*library);
+    ASSERT_TRUE(object) << object.error();
+
+    for (const std::string& needed : object->needed)
+        EXPECT_TRUE(kLibrariesOnEveryDesktop.contains(needed)) << "needs " << needed;
+    for (const itest::VersionReference& ref : object->versionReferences)
+        EXPECT_TRUE(ref.version.starts_with("GLIBC_2.")) << "asks " << ref.library << " for " << ref.version;
+    EXPECT_EQ(std::set<std::string>(object->exported.begin(), object->exported.end()),
+              (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
+    EXPECT_EQ(object->exported.size(), 3u);
+    EXPECT_FALSE(object->textRelocations);
+
+    const std::string newest = itest::NewestGlibcVersion(*object);
+    EXPECT_FALSE(newest.empty());
+    std::cout << bundle.filename().string() << " needs " << newest << " or newer\n";
+    RecordProperty("newest_glibc", newest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundles, SelfContained, ::testing::Values(VELMOR_BUNDLE, NOTEECHO_BUNDLE),
+                         [](const auto& info) { return std::filesystem::path(info.param).stem().string(); });
+
+// The same reader on this test program, which links the system's C++ runtime
+// dynamically: it must see exactly what the check above rejects.
+TEST(SharedObjectReader, SeesADynamicCppRuntime) {
+    auto object = itest::ReadSharedObject("/proc/self/exe");
+    ASSERT_TRUE(object) << object.error();
+    EXPECT_NE(std::find(object->needed.begin(), object->needed.end(), "libstdc++.so.6"), object->needed.end());
+    auto cxx = std::find_if(object->versionReferences.begin(), object->versionReferences.end(),
+                            [](const auto& ref) { return ref.version.starts_with("GLIBCXX_"); });
+    ASSERT_NE(cxx, object->versionReferences.end());
+    EXPECT_EQ(cxx->library, "libstdc++.so.6");
+    EXPECT_TRUE(itest::NewestGlibcVersion(*object).starts_with("GLIBC_2."));
+}
+
+TEST(SharedObjectReader, RefusesWhatIsNotASharedObject) {
+    EXPECT_FALSE(itest::ReadSharedObject(kBundle / "Contents/Resources/moduleinfo.json"));
+    EXPECT_FALSE(itest::ReadSharedObject(kBundle / "no-such-file.so"));
 }
 
 TEST(Bundle, ModuleInfoNamesTheFactorysClass) {

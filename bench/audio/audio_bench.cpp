@@ -1,8 +1,6 @@
 // Time per stereo frame of Velmor's process call, as a host makes it through
 // the C interface, against the bare arithmetic of the filter cascade.
-#include "host/parameter_changes.h"
-#include "host/plugin.h"
-#include "host/process_block.h"
+#include "bench/audio/session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -18,65 +17,15 @@
 
 namespace {
 
-constexpr int32_t kFrames = 512;
-constexpr double kRate = 48000;
-constexpr Vst3ParamID kFrequency = 0;
-constexpr Vst3ParamID kOrder = 1;
-constexpr Vst3ParamID kBandwidth = 2;
-
-std::vector<float> noise(size_t n, uint32_t seed) {
-    std::vector<float> v(n);
-    for (float& x : v) {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-    }
-    return v;
-}
+using audiobench::kFrames;
+using audiobench::Noise;
+using audiobench::Session;
 
 // Time per stereo frame: the benchmark's time divided by the frames it
 // processed (printed in seconds with an SI prefix, e.g. "6.1ns").
 benchmark::Counter perFrame() {
     return benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-
-// A Velmor instance at 48 kHz with four sections, processing on, and a
-// stereo block wired to its buffers.
-struct Session {
-    std::unique_ptr<host::Plugin> plugin;
-    std::vector<float> inL = noise(kFrames, 1), inR = noise(kFrames, 2);
-    std::vector<float> outL = std::vector<float>(kFrames), outR = std::vector<float>(kFrames);
-    host::ProcessBlock block{{2}, {2}};
-
-    // Empty on failure, with the reason in `error`.
-    static std::unique_ptr<Session> Open(std::string& error) {
-        auto loaded = host::Plugin::Load(VELMOR_BUNDLE);
-        if (!loaded) {
-            error = loaded.error();
-            return nullptr;
-        }
-        auto s = std::make_unique<Session>();
-        s->plugin = std::move(*loaded);
-        host::Plugin& p = *s->plugin;
-        host::Status st = p.Initialize();
-        if (st) st = p.SetBusArrangements({VST3_kStereo}, {VST3_kStereo});
-        if (st) st = p.ActivateBuses();
-        if (st && p.Controller()->lpVtbl->setParamNormalized(p.Controller(), kOrder, 1.0) != VST3_kResultOk)
-            st = std::unexpected(std::string("setting Order failed"));
-        if (st) st = p.SetupProcessing(kRate, kFrames);
-        if (st) st = p.SetActive(true);
-        if (st) st = p.SetProcessing(true);
-        if (!st) {
-            error = st.error();
-            return nullptr;
-        }
-        s->block.SetInput(0, 0, s->inL.data());
-        s->block.SetInput(0, 1, s->inR.data());
-        s->block.SetOutput(0, 0, s->outL.data());
-        s->block.SetOutput(0, 1, s->outR.data());
-        s->block.SetNumSamples(kFrames);
-        return s;
-    }
-};
 
 // One process call whose output the optimiser must keep; false after a failure.
 bool processOnce(benchmark::State& state, Session& s) {
@@ -103,10 +52,6 @@ void process(benchmark::State& state) {
     state.counters["per_frame"] = perFrame();
 }
 
-// 16 points per block spread over Frequency, Bandwidth and Order. Frequency
-// and Bandwidth take a new value at every point, so each of their points
-// makes the coefficients be designed again; Order moves between values that
-// keep four sections, so the arithmetic per sample stays that of `process`.
 void processAutomated(benchmark::State& state) {
     std::string error;
     auto s = Session::Open(error);
@@ -114,30 +59,11 @@ void processAutomated(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    constexpr int kSets = 64;
-    constexpr int kPoints = 16;
-    std::vector<host::Ref<host::ParameterChanges>> sets;
-    uint32_t seed = 99;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<double>(seed >> 8) / 16777216.0;
-    };
-    for (int i = 0; i < kSets; ++i) {
-        auto changes = host::MakeRef<host::ParameterChanges>();
-        for (int k = 0; k < kPoints; ++k) {
-            const int32_t offset = k * (kFrames / kPoints);
-            switch (k % 3) {
-                case 0: changes->Add({kFrequency, offset, 0.3 + 0.4 * next()}); break;
-                case 1: changes->Add({kBandwidth, offset, 0.2 + 0.4 * next()}); break;
-                default: changes->Add({kOrder, offset, (i + k) % 2 ? 1.0 : 0.95}); break;
-            }
-        }
-        sets.push_back(std::move(changes));
-    }
-    int i = 0;
+    const auto sets = audiobench::AutomationSets();
+    size_t i = 0;
     for (auto _ : state) {
-        s->block.SetInputParameterChanges(sets[static_cast<size_t>(i)]->Interface());
-        i = (i + 1) % kSets;
+        s->block.SetInputParameterChanges(sets[i]->Interface());
+        i = (i + 1) % sets.size();
         if (!processOnce(state, *s)) break;
     }
     state.counters["per_frame"] = perFrame();
@@ -145,9 +71,9 @@ void processAutomated(benchmark::State& state) {
 
 // The bare arithmetic the effect has to do: two channels through four
 // identical transposed-direct-form-II sections, double state, float in and
-// out. The channels share one loop as the two lanes of SSE2 registers, with
-// the coefficients and the state in registers: each lane does exactly the
-// scalar operations, in the same grouping.
+// out. The channels share one loop as the two lanes of a register, with the
+// coefficients and the state in registers: each lane does exactly the scalar
+// operations, in the same grouping.
 typedef double Lanes __attribute__((vector_size(16)));
 
 struct Coefficients {
@@ -159,24 +85,34 @@ struct CascadeState {
     Lanes d1[4] = {};
 };
 
-__attribute__((noinline)) void limitKernel(const Coefficients& c, CascadeState& st, const float* inL,
-                                           const float* inR, float* outL, float* outR, int32_t n) {
-    const Lanes b0 = {c.b0, c.b0}, b1 = {c.b1, c.b1}, b2 = {c.b2, c.b2};
-    const Lanes a1 = {c.a1, c.a1}, a2 = {c.a2, c.a2};
+struct Taps {
+    Lanes b0, b1, b2, a1, a2;
+};
+
+inline __attribute__((always_inline)) Lanes step(const Taps& c, Lanes x, Lanes& d0, Lanes& d1) {
+    const Lanes y = c.b0 * x + d0;
+    d0 = (c.b1 * x - c.a1 * y) + d1;
+    d1 = c.b2 * x - c.a2 * y;
+    return y;
+}
+
+inline __attribute__((always_inline)) Taps taps(const Coefficients& c) {
+    return {Lanes{c.b0, c.b0}, Lanes{c.b1, c.b1}, Lanes{c.b2, c.b2}, Lanes{c.a1, c.a1}, Lanes{c.a2, c.a2}};
+}
+
+// Sample after sample through the four sections.
+inline __attribute__((always_inline)) void plainBody(const Coefficients& coefficients, CascadeState& st,
+                                                     const float* inL, const float* inR, float* outL,
+                                                     float* outR, int32_t n) {
+    const Taps c = taps(coefficients);
     Lanes p0 = st.d0[0], p1 = st.d0[1], p2 = st.d0[2], p3 = st.d0[3];
     Lanes q0 = st.d1[0], q1 = st.d1[1], q2 = st.d1[2], q3 = st.d1[3];
-    const auto step = [=](Lanes x, Lanes& d0, Lanes& d1) {
-        const Lanes y = b0 * x + d0;
-        d0 = (b1 * x - a1 * y) + d1;
-        d1 = b2 * x - a2 * y;
-        return y;
-    };
     for (int32_t j = 0; j < n; ++j) {
         Lanes x = {inL[j], inR[j]};
-        x = step(x, p0, q0);
-        x = step(x, p1, q1);
-        x = step(x, p2, q2);
-        x = step(x, p3, q3);
+        x = step(c, x, p0, q0);
+        x = step(c, x, p1, q1);
+        x = step(c, x, p2, q2);
+        x = step(c, x, p3, q3);
         outL[j] = static_cast<float>(x[0]);
         outR[j] = static_cast<float>(x[1]);
     }
@@ -184,17 +120,109 @@ __attribute__((noinline)) void limitKernel(const Coefficients& c, CascadeState& 
     st.d1[0] = q0, st.d1[1] = q1, st.d1[2] = q2, st.d1[3] = q3;
 }
 
-void limit(benchmark::State& state) {
-    // An all-pass near the effect's defaults (200 Hz, Q about 1, 48 kHz).
-    const double w0 = 2 * std::numbers::pi * 200 / kRate;
+// The same arithmetic software-pipelined: in iteration j section k works on
+// sample j - k, so the four steps of one iteration do not wait for each
+// other. Three iterations fill the pipeline and three drain it (n >= 3).
+inline __attribute__((always_inline)) void pipelinedBody(const Coefficients& coefficients, CascadeState& st,
+                                                         const float* inL, const float* inR, float* outL,
+                                                         float* outR, int32_t n) {
+    const Taps c = taps(coefficients);
+    Lanes p0 = st.d0[0], p1 = st.d0[1], p2 = st.d0[2], p3 = st.d0[3];
+    Lanes q0 = st.d1[0], q1 = st.d1[1], q2 = st.d1[2], q3 = st.d1[3];
+    const auto in = [=](int32_t j) { return Lanes{inL[j], inR[j]}; };
+    const auto out = [=](int32_t j, Lanes y) {
+        outL[j] = static_cast<float>(y[0]);
+        outR[j] = static_cast<float>(y[1]);
+    };
+    // v1..v3: the samples waiting for sections 1..3.
+    Lanes v1 = step(c, in(0), p0, q0);
+    Lanes v2 = step(c, v1, p1, q1);
+    v1 = step(c, in(1), p0, q0);
+    Lanes v3 = step(c, v2, p2, q2);
+    v2 = step(c, v1, p1, q1);
+    v1 = step(c, in(2), p0, q0);
+    for (int32_t j = 3; j < n; ++j) {
+        const Lanes y3 = step(c, v3, p3, q3);
+        const Lanes y2 = step(c, v2, p2, q2);
+        const Lanes y1 = step(c, v1, p1, q1);
+        const Lanes y0 = step(c, in(j), p0, q0);
+        out(j - 3, y3);
+        v3 = y2, v2 = y1, v1 = y0;
+    }
+    out(n - 3, step(c, v3, p3, q3));
+    v3 = step(c, v2, p2, q2);
+    v2 = step(c, v1, p1, q1);
+    out(n - 2, step(c, v3, p3, q3));
+    v3 = step(c, v2, p2, q2);
+    out(n - 1, step(c, v3, p3, q3));
+    st.d0[0] = p0, st.d0[1] = p1, st.d0[2] = p2, st.d0[3] = p3;
+    st.d1[0] = q0, st.d1[1] = q1, st.d1[2] = q2, st.d1[3] = q3;
+}
+
+using Kernel = void (*)(const Coefficients&, CascadeState&, const float*, const float*, float*, float*, int32_t);
+
+// Each kernel for plain x86-64 and for AVX, so that the process call, which
+// picks its own variant, is held against the best this machine can do.
+__attribute__((noinline)) void plainSse2(const Coefficients& c, CascadeState& st, const float* inL,
+                                         const float* inR, float* outL, float* outR, int32_t n) {
+    plainBody(c, st, inL, inR, outL, outR, n);
+}
+__attribute__((noinline, target("avx"))) void plainAvx(const Coefficients& c, CascadeState& st,
+                                                       const float* inL, const float* inR, float* outL,
+                                                       float* outR, int32_t n) {
+    plainBody(c, st, inL, inR, outL, outR, n);
+}
+__attribute__((noinline)) void pipelinedSse2(const Coefficients& c, CascadeState& st, const float* inL,
+                                             const float* inR, float* outL, float* outR, int32_t n) {
+    pipelinedBody(c, st, inL, inR, outL, outR, n);
+}
+__attribute__((noinline, target("avx"))) void pipelinedAvx(const Coefficients& c, CascadeState& st,
+                                                           const float* inL, const float* inR, float* outL,
+                                                           float* outR, int32_t n) {
+    pipelinedBody(c, st, inL, inR, outL, outR, n);
+}
+
+// An all-pass near the effect's defaults (200 Hz, Q about 1, 48 kHz).
+Coefficients allpass() {
+    const double w0 = 2 * std::numbers::pi * 200 / audiobench::kRate;
     const double alpha = std::sin(w0) / 2;
-    const Coefficients c{(1 - alpha) / (1 + alpha), -2 * std::cos(w0) / (1 + alpha), 1,
-                         -2 * std::cos(w0) / (1 + alpha), (1 - alpha) / (1 + alpha)};
+    return {(1 - alpha) / (1 + alpha), -2 * std::cos(w0) / (1 + alpha), 1, -2 * std::cos(w0) / (1 + alpha),
+            (1 - alpha) / (1 + alpha)};
+}
+
+// Three blocks through the kernel, so that state carried across blocks is
+// compared too.
+std::vector<float> threeBlocks(Kernel kernel) {
+    const Coefficients c = allpass();
     CascadeState st;
-    const std::vector<float> inL = noise(kFrames, 1), inR = noise(kFrames, 2);
+    std::vector<float> all;
+    for (uint32_t b = 0; b < 3; ++b) {
+        const std::vector<float> inL = Noise(kFrames, 10 + b), inR = Noise(kFrames, 20 + b);
+        std::vector<float> outL(kFrames), outR(kFrames);
+        kernel(c, st, inL.data(), inR.data(), outL.data(), outR.data(), kFrames);
+        all.insert(all.end(), outL.begin(), outL.end());
+        all.insert(all.end(), outR.begin(), outR.end());
+    }
+    return all;
+}
+
+void limit(benchmark::State& state, Kernel kernel, bool needsAvx) {
+    if (needsAvx && !__builtin_cpu_supports("avx")) {
+        state.SkipWithError("no AVX on this processor");
+        return;
+    }
+    // A ratio against a kernel that computes something else means nothing.
+    const std::vector<float> reference = threeBlocks(plainSse2), mine = threeBlocks(kernel);
+    if (std::memcmp(reference.data(), mine.data(), reference.size() * sizeof(float)) != 0) {
+        state.SkipWithError("kernel output differs from the plain kernel");
+        return;
+    }
+    const Coefficients c = allpass();
+    CascadeState st;
+    const std::vector<float> inL = Noise(kFrames, 1), inR = Noise(kFrames, 2);
     std::vector<float> outL(kFrames), outR(kFrames);
     for (auto _ : state) {
-        limitKernel(c, st, inL.data(), inR.data(), outL.data(), outR.data(), kFrames);
+        kernel(c, st, inL.data(), inR.data(), outL.data(), outR.data(), kFrames);
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(outR.data());
         benchmark::ClobberMemory();
@@ -204,7 +232,10 @@ void limit(benchmark::State& state) {
 
 BENCHMARK(process);
 BENCHMARK(processAutomated);
-BENCHMARK(limit);
+BENCHMARK_CAPTURE(limit, plain_sse2, plainSse2, false);
+BENCHMARK_CAPTURE(limit, plain_avx, plainAvx, true);
+BENCHMARK_CAPTURE(limit, pipelined_sse2, pipelinedSse2, false);
+BENCHMARK_CAPTURE(limit, pipelined_avx, pipelinedAvx, true);
 
 // Keeps the fastest time per block of each benchmark (over repetitions, or
 // the median when only aggregates are reported) so the ratios can be printed
@@ -217,7 +248,7 @@ public:
         for (const Run& run : runs) {
             const bool sample = run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
             if (!sample || run.error_occurred) continue;
-            const std::string name = run.run_name.function_name;
+            const std::string name = run.run_name.function_name + run.run_name.args;
             const double t = run.GetAdjustedRealTime();
             auto [it, inserted] = fastest_.emplace(name, t);
             if (!inserted && t < it->second) it->second = t;
@@ -225,11 +256,21 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // The fastest of the benchmarks whose names start with `prefix`.
+    std::pair<std::string, double> Fastest(const std::string& prefix) const {
+        std::pair<std::string, double> best{"", 0};
+        for (const auto& [name, t] : fastest_) {
+            if (name.starts_with(prefix) && (best.first.empty() || t < best.second)) best = {name, t};
+        }
+        return best;
+    }
+
     void PrintRatio(const char* label, const std::string& a, const std::string& b, double target) const {
-        const auto x = fastest_.find(a), y = fastest_.find(b);
-        if (x == fastest_.end() || y == fastest_.end()) return;
-        const double ratio = x->second / y->second;
-        std::printf("%-26s %5.2f  (target <= %.2f: %s)\n", label, ratio, target, ratio <= target ? "met" : "MISSED");
+        const auto x = Fastest(a), y = Fastest(b);
+        if (x.first.empty() || y.first.empty()) return;
+        const double ratio = x.second / y.second;
+        std::printf("%-34s %5.2f  (%s / %s; target <= %.2f: %s)\n", label, ratio, x.first.c_str(),
+                    y.first.c_str(), target, ratio <= target ? "met" : "MISSED");
     }
 
 private:
@@ -244,7 +285,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    reporter.PrintRatio("process / limit kernel", "process", "limit", 1.15);
-    reporter.PrintRatio("automated / plain process", "processAutomated", "process", 1.3);
+    reporter.PrintRatio("process / fastest limit kernel", "process", "limit", 1.10);
+    reporter.PrintRatio("automated / plain process", "processAutomated", "process", 1.25);
+    std::printf("instructions per stereo frame: scripts/instructions.sh\n");
     return 0;
 }

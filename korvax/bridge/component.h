@@ -20,13 +20,13 @@ typedef struct KorvaxEditControllerInterface {
 } KorvaxEditControllerInterface;
 
 typedef struct KorvaxMIDIMappingInterface {
-    const Vst3IMidiMappingVtbl* iface;
+    const Vst3IMidiMappingVtbl* lpVtbl;
     KorvaxComponent* component;
 } KorvaxMIDIMappingInterface;
 
 /* IUnitInfo: queries and counts go through the owner. */
 typedef struct KorvaxProgramInfoInterface {
-    const Vst3IUnitInfoVtbl* iface;
+    const Vst3IUnitInfoVtbl* lpVtbl;
     Vst3FUnknown* owner;
     uintptr_t componentID;
 } KorvaxProgramInfoInterface;

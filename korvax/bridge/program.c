@@ -110,7 +110,7 @@ static const Vst3IUnitInfoVtbl programs_vtable = {
 };
 
 void initProgramInfo(KorvaxProgramInfoInterface* unit, Vst3FUnknown* owner, uintptr_t componentID) {
-    unit->iface = &programs_vtable;
+    unit->lpVtbl = &programs_vtable;
     unit->owner = owner;
     unit->componentID = componentID;
 }

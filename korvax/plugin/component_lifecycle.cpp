@@ -87,11 +87,6 @@ Status componentImpl::Terminate() {
   return std::nullopt;
 }
 
-std::array<uint8_t, 16> componentImpl::GetControllerClassID() {
-  observe("IComponent.getControllerClassId");
-  return {};
-}
-
 Status componentImpl::SetIOMode(int32_t mode) {
   observe("IComponent.setIoMode", mode);
   return std::nullopt;
@@ -99,16 +94,13 @@ Status componentImpl::SetIOMode(int32_t mode) {
 
 Status componentImpl::SetActive(bool active) {
   observe("IComponent.setActive", active ? 1 : 0);
-  {
+  if (!active) {
     std::lock_guard lock(mu_);
-    active_ = active;
-    if (!active) {
-      process::Context* ctx = currentContext();
-      ctx->changeCount = 0;
-      ctx->coalescedCount = 0;
-      ctx->droppedCount = 0;
-      ctx->eventBuffer.ClearAll();
-    }
+    process::Context* ctx = currentContext();
+    ctx->changeCount = 0;
+    ctx->coalescedCount = 0;
+    ctx->droppedCount = 0;
+    ctx->eventBuffer.ClearAll();
   }
   return processor_->SetActive(active);
 }

@@ -123,7 +123,7 @@ class probePlugin final : public Plugin {
 uintptr_t handleOf(const void* object) {
   for (uintptr_t h = 1; h < 100000; ++h) {
     componentWrapper* w = lookupComponent(h);
-    if (w != nullptr && w->handle == object) return h;
+    if (w != nullptr && w->object == object) return h;
   }
   return 0;
 }
@@ -596,7 +596,7 @@ TEST_F(ComponentTest, HandlesCountUpAcrossTableGrowthAndAreNeverReused) {
   }
   auto* next = static_cast<Vst3IComponent*>(FwCreateInstance(cid));
   ASSERT_NE(next, nullptr);
-  EXPECT_EQ(lookupComponent(made.back().first + 1)->handle, next);
+  EXPECT_EQ(lookupComponent(made.back().first + 1)->object, next);
   next->lpVtbl->release(next);
 }
 

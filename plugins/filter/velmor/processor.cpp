@@ -55,107 +55,31 @@ std::vector<std::unique_ptr<Parameter>> buildControls() {
                          .Default(200)
                          .Logarithmic(1000)
                          .Formatter([](double plain) { return korvax::FormatG(plain, 5); }, nullptr)
-                         .Build());
+                         .MustBuild());
   controls.push_back(Builder::New(kOrderID, "Order")
                          .Range(0, kMaxStages)
                          .Default(2)
                          .Steps(kMaxStages)
                          .Formatter(formatOrder, parseOrder)
-                         .Build());
+                         .MustBuild());
   controls.push_back(Builder::New(kBandwidthID, "Bandwidth")
                          .Unit("Oct")
                          .Range(kMinBandwidth, kMaxBandwidth)
                          .Default(static_cast<double>(1.4f))
                          .Formatter([](double plain) { return korvax::FormatG(plain, 2); }, nullptr)
-                         .Build());
+                         .MustBuild());
   return controls;
 }
 
 // New's 0..1 range and default 0 are what a controller value needs.
 std::unique_ptr<Parameter> buildMidiControl(uint32_t id, const char* name) {
-  return Builder::New(id, name).Hidden().Build();
+  return Builder::New(id, name).Hidden().MustBuild();
 }
 
 void throwIfFailed(const korvax::Status& err) {
   if (err) {
     throw std::runtime_error(err->Text());
   }
-}
-
-// Local copies keep the section state in registers for the whole run.
-template <size_t N>
-void runCascade(std::array<dsp::biquad::Section, kMaxStages>& sections, const float* in,
-                size_t inFrames, float* out, size_t frames) {
-  std::array<dsp::biquad::Section, N> local;
-  std::copy_n(sections.begin(), N, local.begin());
-  const auto step = [&local](float x) {
-    double v = x;
-    for (dsp::biquad::Section& s : local) {
-      v = s.ProcessSample(v);
-    }
-    return static_cast<float>(v);
-  };
-  // Each output sample is written only after its input sample was read, so
-  // in-place buffers work.
-  for (size_t j = 0; j < inFrames; ++j) {
-    out[j] = step(in[j]);
-  }
-  for (size_t j = inFrames; j < frames; ++j) {
-    out[j] = step(0.0f);
-  }
-  std::copy_n(local.begin(), N, sections.begin());
-}
-
-// The two channels side by side in the two lanes of one register. Each lane
-// does exactly the scalar operations of Section::ProcessSample.
-typedef double Lanes __attribute__((vector_size(16)));
-
-// Runs left and right through their sections in one loop: the same
-// arithmetic as two runCascade calls at half the instructions. Only for
-// channels whose buffers do not overlap each other's, and whose sections all
-// carry the coefficients of their first one (which refresh guarantees), so
-// the coefficients stay in registers.
-template <size_t N>
-void runPairCascade(std::array<dsp::biquad::Section, kMaxStages>& left,
-                    std::array<dsp::biquad::Section, kMaxStages>& right, const float* inL,
-                    const float* inR, float* outL, float* outR, size_t frames) {
-  Lanes d0[N], d1[N];
-  const dsp::biquad::Coefficients& l = left[0].Coeffs;
-  const dsp::biquad::Coefficients& r = right[0].Coeffs;
-  const Lanes b0 = {l.B0, r.B0}, b1 = {l.B1, r.B1}, b2 = {l.B2, r.B2}, a1 = {l.A1, r.A1}, a2 = {l.A2, r.A2};
-  for (size_t k = 0; k < N; ++k) {
-    d0[k] = Lanes{left[k].d0, right[k].d0};
-    d1[k] = Lanes{left[k].d1, right[k].d1};
-  }
-  // Per channel, each output sample is written only after its input sample
-  // was read, so in-place buffers work here too.
-  for (size_t j = 0; j < frames; ++j) {
-    Lanes v = {inL[j], inR[j]};
-    for (size_t k = 0; k < N; ++k) {
-      const Lanes y = b0 * v + d0[k];
-      d0[k] = (b1 * v - a1 * y) + d1[k];
-      d1[k] = b2 * v - a2 * y;
-      v = y;
-    }
-    outL[j] = static_cast<float>(v[0]);
-    outR[j] = static_cast<float>(v[1]);
-  }
-  for (size_t k = 0; k < N; ++k) {
-    left[k].d0 = d0[k][0];
-    right[k].d0 = d0[k][1];
-    left[k].d1 = d1[k][0];
-    right[k].d1 = d1[k][1];
-  }
-}
-
-bool uniformCoefficients(const std::array<dsp::biquad::Section, kMaxStages>& sections, int stages) {
-  for (int k = 1; k < stages; ++k) {
-    if (std::memcmp(&sections[static_cast<size_t>(k)].Coeffs, &sections[0].Coeffs,
-                    sizeof(dsp::biquad::Coefficients)) != 0) {
-      return false;
-    }
-  }
-  return true;
 }
 
 bool overlap(const float* a, const float* b, size_t frames) {
@@ -165,12 +89,19 @@ bool overlap(const float* a, const float* b, size_t frames) {
   return x < y + bytes && y < x + bytes;
 }
 
+// An output that starts inside its own input, past its start, would make
+// the pipelined loop read samples the plain order had already overwritten.
+bool overlapsAtOffset(const float* in, const float* out, size_t frames) {
+  return in != out && overlap(in, out, frames);
+}
+
 // Both channels in one loop when their buffers are independent; false
-// leaves them to the channel-by-channel loop.
-bool filterPair(std::array<std::array<dsp::biquad::Section, kMaxStages>, 2>& channels, int stages,
+// leaves them to the channel-by-channel loop. refresh gives all eight
+// sections the same coefficients, as the pair loop needs.
+bool filterPair(const cascade::Kernels& kernels,
+                std::array<std::array<dsp::biquad::Section, kMaxStages>, 2>& channels, int stages,
                 const korvax::process::Context& ctx, size_t n) {
-  if (stages == 0 || ctx.Output.size() < 2 || ctx.Input.size() < 2 ||
-      !uniformCoefficients(channels[0], stages) || !uniformCoefficients(channels[1], stages)) {
+  if (stages == 0 || ctx.Output.size() < 2 || ctx.Input.size() < 2) {
     return false;
   }
   const Channel inL = ctx.Input[0], inR = ctx.Input[1];
@@ -181,25 +112,13 @@ bool filterPair(std::array<std::array<dsp::biquad::Section, kMaxStages>, 2>& cha
   // the channel-by-channel loop.
   if (std::min(n, outR.size()) != frames || inL.size() < frames || inR.size() < frames ||
       overlap(outL.data(), inR.data(), frames) || overlap(outR.data(), inL.data(), frames) ||
-      overlap(outL.data(), outR.data(), frames)) {
+      overlap(outL.data(), outR.data(), frames) ||
+      overlapsAtOffset(inL.data(), outL.data(), frames) ||
+      overlapsAtOffset(inR.data(), outR.data(), frames)) {
     return false;
   }
-  const float* l = inL.data();
-  const float* r = inR.data();
-  switch (stages) {
-    case 1:
-      runPairCascade<1>(channels[0], channels[1], l, r, outL.data(), outR.data(), frames);
-      break;
-    case 2:
-      runPairCascade<2>(channels[0], channels[1], l, r, outL.data(), outR.data(), frames);
-      break;
-    case 3:
-      runPairCascade<3>(channels[0], channels[1], l, r, outL.data(), outR.data(), frames);
-      break;
-    default:
-      runPairCascade<4>(channels[0], channels[1], l, r, outL.data(), outR.data(), frames);
-      break;
-  }
+  kernels.pair(channels[0].data(), channels[1].data(), stages, inL.data(), inR.data(), outL.data(),
+               outR.data(), frames);
   return true;
 }
 
@@ -223,8 +142,9 @@ float releaseFrequency(double normalized) {
   return static_cast<float>(20 + 19980.0 * u);
 }
 
-processor::processor()
-    : buses(korvax::bus::NewBuilder()
+processor::processor(cascade::Isa isa)
+    : kernels(&cascade::KernelsFor(isa)),
+      buses(korvax::bus::NewBuilder()
                 .WithAudioInput("Stereo Input", 2)
                 .WithAudioOutput("Stereo Output", 2)
                 .WithEventInput("MIDI In")
@@ -348,15 +268,25 @@ void processor::refresh(bool force) {
   bandwidth = bw;
 
   const double fc = std::min(f, kNyquistLimit * rate);
-  const double w0 = kTwoPi * fc / rate;
-  const double cosW0 = std::cos(w0);
-  const double sinW0 = std::sin(w0);
-  const double x = kHalfLn2 * std::sqrt((cosW0 + 1) * 0.5) * bw * w0 / sinW0;
+  if (fc != angle.fc || rate != angle.rate) {
+    // A bandwidth change keeps the angle: its sine and cosine are reused.
+    const double w0 = kTwoPi * fc / rate;
+    const double cosW0 = std::cos(w0);
+    const double sinW0 = std::sin(w0);
+    angle = {fc,
+             rate,
+             w0,
+             cosW0,
+             sinW0,
+             kHalfLn2 * std::sqrt((cosW0 + 1) * 0.5),
+             dsp::design::normalizedW0(fc, rate).OK};
+  }
+  // x = ln 2 / 2 · √((cos w0 + 1) / 2) · bw · w0 / sin w0, left to right.
+  const double x = angle.scale * bw * angle.w0 / angle.sinW0;
   const double q = 1 / (2 * std::sinh(x));
   // The same design as Allpass(fc, q, rate), whose angle is this w0.
-  const dsp::biquad::Coefficients coefficients = dsp::design::normalizedW0(fc, rate).OK
-                                                     ? dsp::design::AllpassAt(cosW0, sinW0, q)
-                                                     : dsp::biquad::kIdentity;
+  const dsp::biquad::Coefficients coefficients =
+      angle.valid ? dsp::design::AllpassAt(angle.cosW0, angle.sinW0, q) : dsp::biquad::kIdentity;
   for (Sections& sections : channels) {
     for (dsp::biquad::Section& s : sections) {
       s.Coeffs = coefficients;
@@ -368,7 +298,7 @@ void processor::refresh(bool force) {
 void processor::ProcessAudio(korvax::process::Context& ctx) {
   refresh(false);
   const size_t n = static_cast<size_t>(std::max(ctx.NumSamples(), 0));
-  const size_t first = filterPair(channels, stages, ctx, n) ? 2 : 0;
+  const size_t first = filterPair(*kernels, channels, stages, ctx, n) ? 2 : 0;
   for (size_t c = first; c < ctx.Output.size(); ++c) {
     const Channel out = ctx.Output[c];
     const size_t frames = std::min(n, out.size());
@@ -378,32 +308,8 @@ void processor::ProcessAudio(korvax::process::Context& ctx) {
     }
     // A missing input channel is silence; the filters ring on into it.
     const Channel in = c < ctx.Input.size() ? ctx.Input[c] : Channel{};
-    filterChannel(channels[c], in.data(), std::min(in.size(), frames), out.data(), frames);
-  }
-}
-
-void processor::filterChannel(Sections& sections, const float* in, size_t inFrames, float* out,
-                              size_t frames) const {
-  switch (stages) {
-    case 0:
-      // Copied as stored, so the output is bit-identical to the input.
-      for (size_t j = 0; j < inFrames; ++j) {
-        out[j] = in[j];
-      }
-      std::fill(out + inFrames, out + frames, 0.0f);
-      break;
-    case 1:
-      runCascade<1>(sections, in, inFrames, out, frames);
-      break;
-    case 2:
-      runCascade<2>(sections, in, inFrames, out, frames);
-      break;
-    case 3:
-      runCascade<3>(sections, in, inFrames, out, frames);
-      break;
-    default:
-      runCascade<4>(sections, in, inFrames, out, frames);
-      break;
+    kernels->channel(channels[c].data(), stages, in.data(), std::min(in.size(), frames), out.data(),
+                     frames);
   }
 }
 

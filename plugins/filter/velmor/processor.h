@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "dsp/filter/biquad/biquad.h"
+#include "plugins/filter/velmor/cascade.h"
 #include "korvax/base/error.h"
 #include "korvax/framework/bus/bus.h"
 #include "korvax/framework/param/param.h"
@@ -41,7 +42,8 @@ class processor final : public korvax::plugin::Processor,
                         public korvax::plugin::MIDIControllerMapper {
  public:
   // Throws std::runtime_error if the built-in buses or parameters are invalid.
-  processor();
+  // The loops are those of the given code variant, which must be supported.
+  explicit processor(cascade::Isa isa = cascade::Chosen());
 
   std::shared_ptr<korvax::bus::Configuration> GetBuses() override;
   int32_t GetLatencySamples() override;
@@ -71,9 +73,8 @@ class processor final : public korvax::plugin::Processor,
 
   void reactToChange(uint32_t id, double normalized);
   void refresh(bool force);
-  void filterChannel(Sections& sections, const float* in, size_t inFrames, float* out,
-                     size_t frames) const;
 
+  const cascade::Kernels* kernels;
   std::shared_ptr<korvax::bus::Configuration> buses;
   korvax::param::Registry parameters;
   std::array<korvax::param::Parameter*, 3> controls{};      // Frequency, Order, Bandwidth
@@ -94,6 +95,18 @@ class processor final : public korvax::plugin::Processor,
     double normalized = std::numeric_limits<double>::quiet_NaN();
     float released = 0;
   } memo;
+
+  // The design angle of the last coefficients and what follows from it
+  // alone, kept for changes of the bandwidth only.
+  struct angleMemo {
+    double fc = std::numeric_limits<double>::quiet_NaN();
+    double rate = 0;
+    double w0 = 0;
+    double cosW0 = 0;
+    double sinW0 = 0;
+    double scale = 0;  // ln 2 / 2 · √((cos w0 + 1) / 2)
+    bool valid = false;
+  } angle;
 };
 
 }  // namespace velmor

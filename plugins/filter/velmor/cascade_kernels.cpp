@@ -1,0 +1,253 @@
+// Built once per code variant: VELMOR_CASCADE_ISA names the namespace (sse2
+// or avx) and the compiler flags choose the instruction set. Nothing here may
+// be emitted as a shared inline symbol, or the linker could hand the AVX copy
+// to SSE2 callers: everything lives in an unnamed namespace and no library
+// templates are used.
+#include "plugins/filter/velmor/cascade.h"
+
+#include <cstdint>
+#include <utility>
+
+#ifndef VELMOR_CASCADE_ISA
+#error "VELMOR_CASCADE_ISA must name the code variant"
+#endif
+
+namespace velmor::cascade::VELMOR_CASCADE_ISA {
+
+namespace {
+
+typedef double Lanes __attribute__((vector_size(16)));
+
+template <typename T>
+struct Coeffs {
+  T b0, b1, b2, a1, a2;
+};
+
+template <typename T>
+struct State {
+  T d0, d1;
+};
+
+// f(0), f(1), ..., f(N - 1) with compile-time indices.
+template <size_t N, typename F>
+inline __attribute__((always_inline)) void upTo(F f) {
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (f(std::integral_constant<size_t, I>{}), ...);
+  }(std::make_index_sequence<N>{});
+}
+
+// f(N - 1), ..., f(1), f(0).
+template <size_t N, typename F>
+inline __attribute__((always_inline)) void downFrom(F f) {
+  upTo<N>([&](auto i) { f(std::integral_constant<size_t, N - 1 - i>{}); });
+}
+
+// Exactly the operations of Section::ProcessSample, lane by lane.
+template <typename T>
+inline T step(const Coeffs<T>& c, State<T>& s, T x) {
+  const T y = c.b0 * x + s.d0;
+  s.d0 = (c.b1 * x - c.a1 * y) + s.d1;
+  s.d1 = c.b2 * x - c.a2 * y;
+  return y;
+}
+
+// Iteration t feeds sample t to section 0 while section k works on sample
+// t - k, so one iteration's N steps are independent and only each section's
+// own recurrence is serial. The first and last N - 1 iterations fill and
+// drain the pipeline with the sections that have a sample; their loops are
+// unrolled at compile time, so they cost no more than the steps they do.
+// Inputs at or beyond inFrames are silence. Output sample j is written at
+// iteration j + N - 1, after input j was read: in-place buffers work.
+// Needs frames >= N - 1.
+template <size_t N, typename T, typename CoeffsOf, typename Read, typename Write>
+inline __attribute__((always_inline)) void pipeline(CoeffsOf coeffs, State<T> (&s)[N],
+                                                    size_t inFrames, size_t frames, Read read,
+                                                    Write write) {
+  T v[N];  // v[k]: the sample waiting for section k
+  const auto input = [&](size_t t) { return t < inFrames ? read(t) : T{}; };
+  constexpr size_t fill = N - 1;
+
+  // Fill: at iteration t sections 0..t have a sample, taken from the last
+  // section down so that each consumes its waiting sample before the
+  // section in front of it replaces it.
+  upTo<fill>([&](auto t) {
+    downFrom<t + 1>([&](auto k) {
+      if constexpr (k == 0) {
+        v[1] = step(coeffs(k), s[k], input(t));
+      } else {
+        v[k + 1] = step(coeffs(k), s[k], v[k]);
+      }
+    });
+  });
+
+  // All sections have a sample; from the last one down, as in the fill.
+  const auto full = [&](T x, size_t t) {
+    if constexpr (N == 1) {
+      write(t, step(coeffs(0), s[0], x));
+    } else {
+      write(t - fill, step(coeffs(N - 1), s[N - 1], v[N - 1]));
+      downFrom<N - 1>([&](auto k) {
+        if constexpr (k == 0) {
+          v[1] = step(coeffs(k), s[k], x);
+        } else {
+          v[k + 1] = step(coeffs(k), s[k], v[k]);
+        }
+      });
+    }
+  };
+  const size_t readEnd = inFrames < fill ? fill : (inFrames < frames ? inFrames : frames);
+  for (size_t t = fill; t < readEnd; ++t) {
+    full(read(t), t);
+  }
+  for (size_t t = readEnd; t < frames; ++t) {
+    full(T{}, t);
+  }
+
+  // Drain: u iterations after the last input, sections u + 1..N - 1 still
+  // hold a sample.
+  upTo<fill>([&](auto u) {
+    downFrom<N - u - 1>([&](auto i) {
+      constexpr size_t k = i + u + 1;
+      const T y = step(coeffs(k), s[k], v[k]);
+      if constexpr (k + 1 < N) {
+        v[k + 1] = y;
+      } else {
+        write(frames + u - k, y);
+      }
+    });
+  });
+}
+
+// Sample after sample through all sections: the order of reads and writes
+// of the plain definition, for an output that overlaps its input at an
+// offset (then a write may change an input sample not yet read) and for
+// runs too short to fill the pipeline.
+void channelInOrder(dsp::biquad::Section* sections, int stages, const float* in, size_t inFrames,
+                    float* out, size_t frames) {
+  for (size_t j = 0; j < frames; ++j) {
+    double v = j < inFrames ? static_cast<double>(in[j]) : 0.0;
+    for (int k = 0; k < stages; ++k) {
+      dsp::biquad::Section& s = sections[k];
+      const double y = s.Coeffs.B0 * v + s.d0;
+      s.d0 = (s.Coeffs.B1 * v - s.Coeffs.A1 * y) + s.d1;
+      s.d1 = s.Coeffs.B2 * v - s.Coeffs.A2 * y;
+      v = y;
+    }
+    out[j] = static_cast<float>(v);
+  }
+}
+
+template <size_t N>
+void pairStages(dsp::biquad::Section* left, dsp::biquad::Section* right, const float* inL,
+                const float* inR, float* outL, float* outR, size_t frames) {
+  if (frames < N - 1) {
+    // Too short to fill the pipeline; the channels are independent.
+    channelInOrder(left, N, inL, frames, outL, frames);
+    channelInOrder(right, N, inR, frames, outR, frames);
+    return;
+  }
+  const dsp::biquad::Coefficients& l = left[0].Coeffs;
+  const dsp::biquad::Coefficients& r = right[0].Coeffs;
+  const Coeffs<Lanes> c = {Lanes{l.B0, r.B0}, Lanes{l.B1, r.B1}, Lanes{l.B2, r.B2},
+                           Lanes{l.A1, r.A1}, Lanes{l.A2, r.A2}};
+  State<Lanes> s[N];
+  for (size_t k = 0; k < N; ++k) {
+    s[k].d0 = Lanes{left[k].d0, right[k].d0};
+    s[k].d1 = Lanes{left[k].d1, right[k].d1};
+  }
+  pipeline<N, Lanes>(
+      [&c](size_t) -> const Coeffs<Lanes>& { return c; }, s, frames, frames,
+      [inL, inR](size_t t) { return Lanes{inL[t], inR[t]}; },
+      [outL, outR](size_t j, Lanes y) {
+        outL[j] = static_cast<float>(y[0]);
+        outR[j] = static_cast<float>(y[1]);
+      });
+  for (size_t k = 0; k < N; ++k) {
+    left[k].d0 = s[k].d0[0];
+    right[k].d0 = s[k].d0[1];
+    left[k].d1 = s[k].d1[0];
+    right[k].d1 = s[k].d1[1];
+  }
+}
+
+void pair(dsp::biquad::Section* left, dsp::biquad::Section* right, int stages, const float* inL,
+          const float* inR, float* outL, float* outR, size_t frames) {
+  switch (stages) {
+    case 1:
+      pairStages<1>(left, right, inL, inR, outL, outR, frames);
+      break;
+    case 2:
+      pairStages<2>(left, right, inL, inR, outL, outR, frames);
+      break;
+    case 3:
+      pairStages<3>(left, right, inL, inR, outL, outR, frames);
+      break;
+    default:
+      pairStages<4>(left, right, inL, inR, outL, outR, frames);
+      break;
+  }
+}
+
+template <size_t N>
+void channelStages(dsp::biquad::Section* sections, const float* in, size_t inFrames, float* out,
+                   size_t frames) {
+  if (frames < N - 1) {
+    channelInOrder(sections, N, in, inFrames, out, frames);
+    return;
+  }
+  Coeffs<double> c[N];
+  State<double> s[N];
+  for (size_t k = 0; k < N; ++k) {
+    const dsp::biquad::Coefficients& from = sections[k].Coeffs;
+    c[k] = {from.B0, from.B1, from.B2, from.A1, from.A2};
+    s[k] = {sections[k].d0, sections[k].d1};
+  }
+  pipeline<N, double>([&c](size_t k) -> const Coeffs<double>& { return c[k]; }, s, inFrames, frames,
+                      [in](size_t t) { return static_cast<double>(in[t]); },
+                      [out](size_t j, double y) { out[j] = static_cast<float>(y); });
+  for (size_t k = 0; k < N; ++k) {
+    sections[k].d0 = s[k].d0;
+    sections[k].d1 = s[k].d1;
+  }
+}
+
+bool overlapsAtOffset(const float* in, size_t inFrames, const float* out, size_t frames) {
+  const auto i = reinterpret_cast<uintptr_t>(in);
+  const auto o = reinterpret_cast<uintptr_t>(out);
+  return i != o && inFrames > 0 && frames > 0 && i < o + frames * sizeof(float) &&
+         o < i + inFrames * sizeof(float);
+}
+
+void channel(dsp::biquad::Section* sections, int stages, const float* in, size_t inFrames,
+             float* out, size_t frames) {
+  if (stages > 0 && overlapsAtOffset(in, inFrames, out, frames)) {
+    channelInOrder(sections, stages, in, inFrames, out, frames);
+    return;
+  }
+  switch (stages) {
+    case 0:
+      // Copied as stored, so the output is bit-identical to the input.
+      for (size_t j = 0; j < frames; ++j) {
+        out[j] = j < inFrames ? in[j] : 0.0f;
+      }
+      break;
+    case 1:
+      channelStages<1>(sections, in, inFrames, out, frames);
+      break;
+    case 2:
+      channelStages<2>(sections, in, inFrames, out, frames);
+      break;
+    case 3:
+      channelStages<3>(sections, in, inFrames, out, frames);
+      break;
+    default:
+      channelStages<4>(sections, in, inFrames, out, frames);
+      break;
+  }
+}
+
+}  // namespace
+
+const Kernels kKernels = {pair, channel};
+
+}  // namespace velmor::cascade::VELMOR_CASCADE_ISA
