@@ -9,7 +9,8 @@
 # release, unload), velmor-host state save, state load and render with
 # automation and a loaded state, and the editor view lifecycle (views opened
 # and closed repeatedly by two hosts, with timers, resizes and a removal from
-# inside an edit notification). Any definite or indirect leak, any invalid
+# inside an edit notification), and Velmor's own editor opened, drawn at
+# content scale 2 and read back by velmor-host screenshot. Any definite or indirect leak, any invalid
 # access and any failing run makes the script fail.
 set -u
 
@@ -65,6 +66,8 @@ memcheck "velmor-host state load" "$host" state load "$bundle" "$work/state.bin"
 memcheck "velmor-host render --automate --state" "$host" render "$bundle" "$work/out.wav" \
   --automate "$work/automation.txt" --state "$work/state.bin" --block 300
 memcheck "editorprobe_view_lifecycle" "$views"
+memcheck "velmor-host screenshot --scale 2" "$host" screenshot "$bundle" "$work/editor.png" --scale 2 \
+  --set Frequency=0.5
 
 if [ $failed -ne 0 ]; then
   echo "memcheck: FAILED"
