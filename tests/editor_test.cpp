@@ -7,8 +7,13 @@
 #include "tests/fixture.h"
 #include "tests/x11_client.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -558,6 +563,88 @@ TEST(EditorHosts, ScaleSetBeforeAttaching) {
     // The first dial's knob is light at the dial's centre, scaled by 1.5.
     const uint8_t* knob = image->At(51, 75);
     EXPECT_GT(knob[0] + knob[1] + knob[2], 3 * 150);
+}
+
+// "PREFIX" + n, built so that GCC 12 sees no overlapping copy.
+std::string numbered(const char* prefix, int n, const char* suffix = "") {
+    std::string s(prefix);
+    s.append(std::to_string(n)).append(suffix);
+    return s;
+}
+
+// An X server of the test's own, to kill while the editor is open.
+class privateServer {
+public:
+    privateServer() {
+        for (int n = 290; n < 390 && pid_ <= 0; ++n) {
+            if (access(numbered("/tmp/.X", n, "-lock").c_str(), F_OK) != 0) start(n);
+        }
+    }
+    ~privateServer() { Kill(); }
+    bool Running() const { return pid_ > 0; }
+    const std::string& Display() const { return display_; }
+    void Kill() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        // A killed server leaves its lock and socket behind.
+        unlink(numbered("/tmp/.X", number_, "-lock").c_str());
+        unlink(numbered("/tmp/.X11-unix/X", number_).c_str());
+    }
+
+private:
+    void start(int n) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string display = numbered(":", n), fd = std::to_string(fds[1]);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset",
+                   "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        pollfd ready{fds[0], POLLIN, 0};
+        char buffer[16] = {};
+        if (child > 0 && poll(&ready, 1, 10000) == 1 && read(fds[0], buffer, sizeof buffer - 1) > 0) {
+            pid_ = child;
+            number_ = n;
+            display_ = display;
+        } else if (child > 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        close(fds[0]);
+    }
+    pid_t pid_ = -1;
+    int number_ = 0;
+    std::string display_;
+};
+
+TEST(EditorHosts, TheXServerGoesAwayWhileTheEditorIsOpen) {
+    privateServer server;
+    ASSERT_TRUE(server.Running()) << "could not start a private Xvfb";
+    const std::string previous = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    auto instance = itest::Instance::Start();
+    ASSERT_TRUE(instance) << instance.error();
+    auto editor = host::EditorWindow::Open((*instance)->Plugin());
+    setenv("DISPLAY", previous.c_str(), 1);
+    ASSERT_TRUE(editor) << editor.error();
+    host::EditorWindow& w = **editor;
+    w.Loop().RunFor(100ms);
+    ASSERT_EQ(w.Loop().TimerCount(), 1u);
+
+    server.Kill();
+    w.Loop().RunFor(200ms);
+    EXPECT_EQ(w.Loop().TimerCount(), 0u) << "the editor noticed and stopped its timer";
+    EXPECT_EQ(w.Remove(), VST3_kResultOk);
+    EXPECT_TRUE((*instance)->Plugin().Handler().Calls().empty());
 }
 
 // A DAW opening and closing the editor while its audio thread keeps going.
