@@ -212,7 +212,10 @@ void ClipboardClient::serve() {
                                         atoms);
                     notify.property = property;
                 }
-                xcb_send_event(c_, 0, req->requestor, 0, reinterpret_cast<const char*>(&notify));
+                // A sent event is 32 bytes on the wire; the notify record is only 24.
+                char wire[32] = {};
+                std::memcpy(wire, &notify, sizeof notify);
+                xcb_send_event(c_, 0, req->requestor, 0, wire);
                 xcb_flush(c_);
                 ++served_;
                 break;
