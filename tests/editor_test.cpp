@@ -302,6 +302,38 @@ TEST_F(EditorTest, TypingAValue) {
     EXPECT_EQ(highlighted(image, 0), 0);
 }
 
+// Two presses on a dial: close in time and place they open the box (the
+// first one was a drag that moved nothing); 600 ms apart they are two drags.
+TEST_F(EditorTest, DoubleClickTimingOnADial) {
+    struct Case {
+        std::chrono::milliseconds apart;
+        int secondX;
+        bool opens;
+    } cases[] = {{300ms, 97, true}, {600ms, 94, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.apart.count());
+        clearCalls();
+        moveTo(94, 50);
+        const auto first = std::chrono::steady_clock::now();
+        input->Press(kLeft);
+        input->Release(kLeft);
+        run(40ms);
+        moveTo(c.secondX, 50);
+        std::this_thread::sleep_until(first + c.apart);
+        input->Press(kLeft);
+        input->Release(kLeft);
+        run();
+        const std::vector<Kind> gestures = c.opens ? std::vector<Kind>{Kind::BeginEdit, Kind::EndEdit}
+                                                   : std::vector<Kind>{Kind::BeginEdit, Kind::EndEdit,
+                                                                       Kind::BeginEdit, Kind::EndEdit};
+        EXPECT_EQ(kinds(calls()), gestures);
+        EXPECT_EQ(highlighted(capture(), 1) > 30, c.opens);
+        input->Tap(kEscape);
+        run();
+        std::this_thread::sleep_for(600ms);  // no double click across cases
+    }
+}
+
 TEST_F(EditorTest, EditingKeysCancelAndTheOrderBox) {
     // Escape leaves everything as it was.
     doubleClick(154, 50);  // on the Bandwidth dial: the first press is also a (still) drag
