@@ -28,7 +28,7 @@ typedef struct KorvaxMIDIMappingInterface {
 typedef struct KorvaxProgramInfoInterface {
     const Vst3IUnitInfoVtbl* lpVtbl;
     Vst3FUnknown* owner;
-    uintptr_t componentID;
+    uintptr_t fwComponent;
 } KorvaxProgramInfoInterface;
 
 struct KorvaxComponent {
@@ -41,6 +41,6 @@ struct KorvaxComponent {
     uintptr_t fwComponent;
 };
 
-void initProgramInfo(KorvaxProgramInfoInterface* unit, Vst3FUnknown* owner, uintptr_t componentID);
+void initProgramInfo(KorvaxProgramInfoInterface* unit, Vst3FUnknown* owner, uintptr_t fwComponent);
 
 #endif

@@ -116,6 +116,9 @@ class componentImpl {
   void publishInputEvents(process::Context& ctx, int32_t start, int32_t end);
   void sendOutputNotes(process::Context& ctx, Vst3IEventList* outputEvents, int32_t start);
 
+  // Block size, and change-queue capacity, assumed until the host's setup.
+  static constexpr int32_t kInitialBlockSize = 8192;
+
   std::unique_ptr<Processor> processor_;
   // Capabilities, asked for once.
   HostCallObserver* hostCallObserver_ = nullptr;
@@ -134,7 +137,7 @@ class componentImpl {
   std::shared_ptr<bus::Configuration> busConfig_;
   std::atomic<uint64_t> sampleRateBits_{0};
   std::atomic<bool> processing_{false};
-  int32_t maxBlockSize_ = 8192;
+  int32_t maxBlockSize_ = kInitialBlockSize;
   bool terminated_ = false;
   std::mutex mu_;
   std::unique_ptr<factoryPrograms> programs_;

@@ -9,7 +9,8 @@
 namespace korvax::plugin {
 namespace {
 
-constexpr int32_t kInitialBlockSize = 8192;
+// The processor is initialised at this rate until the host's setup names its own.
+constexpr double kInitialSampleRate = 48000.0;
 constexpr int32_t kMinChangeCapacity = 128;
 constexpr int32_t kMaxChangeCapacity = 16384;
 constexpr size_t kSampleScratch = 32;
@@ -72,7 +73,7 @@ void componentImpl::publishContext(std::unique_ptr<process::Context> ctx) {
 
 Status componentImpl::Initialize() {
   observe("IComponent.initialize");
-  if (Status err = processor_->Initialize(48000.0, maxBlockSize_)) return err;
+  if (Status err = processor_->Initialize(kInitialSampleRate, maxBlockSize_)) return err;
   busConfig_ = processor_->GetBuses();
   return std::nullopt;
 }

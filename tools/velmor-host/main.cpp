@@ -13,6 +13,7 @@ constexpr const char* kUsage = R"(usage:
                     [--seconds S] [--block N] [--rate HZ]
   velmor-host state save BUNDLE FILE [--set NAME_OR_ID=VALUE ...]
   velmor-host state load BUNDLE FILE
+  velmor-host screenshot BUNDLE OUT.png [--scale F] [--set NAME_OR_ID=VALUE ...]
 
 BUNDLE is a directory X.vst3 (or the .so inside it).
 
@@ -31,6 +32,9 @@ bench    processes the same test signal (default 2 s) through each bundle: a ful
 state    save writes the component state (IComponent::getState) of a fresh instance, with
          the --set values applied, to FILE; load gives FILE to a fresh instance
          (IComponent::setState) and prints every parameter with its value and text.
+screenshot opens the plug-in's editor in a window on the current X display ($DISPLAY),
+         with the --set values applied and at content scale --scale F (default 1), lets it
+         draw and writes the window's pixels, read back from the X server, to OUT.png.
 
 Optional calls a plug-in declines (kNotImplemented, and kResultFalse where DAWs accept
 it) are passed over as DAWs pass them; other refusals stop with the call and result.
@@ -68,6 +72,7 @@ int main(int argc, char** argv) {
     if (args[0] == "render") return velmorhost::RunRender(rest);
     if (args[0] == "bench") return velmorhost::RunBench(rest);
     if (args[0] == "state") return velmorhost::RunState(rest);
+    if (args[0] == "screenshot") return velmorhost::RunScreenshot(rest);
     return velmorhost::Fail("unknown command \"" + args[0] + "\" (try --help)");
 }
 

@@ -30,6 +30,9 @@ constexpr double kMinBandwidth = 0.009999999776482582;
 constexpr double kMaxBandwidth = 10;
 // Keeps the design frequency below Nyquist at low sample rates.
 constexpr double kNyquistLimit = 0.4999;
+// Controllers 70, 71 and 72 steer the hidden parameters from kCC70ID on, in order.
+constexpr int16_t kFirstController = 70;
+constexpr int16_t kLastController = 72;
 
 std::string formatOrder(double plain) {
   // Displayed as the filter order: two per section.
@@ -205,10 +208,11 @@ void processor::ControllerParameterChanged(uint32_t id, double normalized) {
 korvax::plugin::MIDIAssignment processor::MIDIControllerAssignment(int32_t busIndex,
                                                                    int16_t channel,
                                                                    int16_t controller) {
-  if (busIndex != 0 || channel < 0 || channel > 15 || controller < 70 || controller > 72) {
+  if (busIndex != 0 || channel < 0 || channel > 15 || controller < kFirstController ||
+      controller > kLastController) {
     return {};
   }
-  return {static_cast<uint32_t>(controller - 67), true};
+  return {kCC70ID + static_cast<uint32_t>(controller - kFirstController), true};
 }
 
 processor::DesignState processor::Design() const {
@@ -284,7 +288,7 @@ void processor::refresh(bool force) {
   // x = ln 2 / 2 · √((cos w0 + 1) / 2) · bw · w0 / sin w0, left to right.
   const double x = angle.scale * bw * angle.w0 / angle.sinW0;
   const double q = 1 / (2 * std::sinh(x));
-  // The same design as Allpass(fc, q, rate), whose angle is this w0.
+  // Allpass(fc, q, rate), computed here so that Q and the design share one cos and sin of w0.
   const dsp::biquad::Coefficients coefficients =
       angle.valid ? dsp::design::AllpassAt(angle.cosW0, angle.sinW0, q) : dsp::biquad::kIdentity;
   for (Sections& sections : channels) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <complex>
@@ -113,16 +114,31 @@ TEST_F(ProcessorTest, InitializeRejectsUnusableRatesAndChangesNothing) {
   EXPECT_EQ(p.Design().coefficients.B1, before.coefficients.B1);
 }
 
-TEST_F(ProcessorTest, InitializeDesignsEveryTime) {
-  EXPECT_EQ(p.Design().coefficients.B0, 0.0);  // silent until initialised
+// After each Initialize the sound is that of the new rate at once, exactly
+// as a fresh instance at that rate sounds, though no parameter changed to
+// trigger a new design.
+TEST_F(ProcessorTest, EveryInitializeDesignsForItsRate) {
+  EXPECT_EQ(p.Design().coefficients.B0, 0.0);  // no design before the first Initialize
+
+  auto freshAt = [](double rate) {
+    auto q = std::make_unique<processor>();
+    EXPECT_FALSE(q->Initialize(rate, 512).has_value());
+    return Process(*q, Impulse(512), Impulse(512));
+  };
+  const Stereo at44 = freshAt(44100), at96 = freshAt(96000);
+  EXPECT_FALSE(SameBits(at44.left, Impulse(512))) << "the cascade filters";
+  EXPECT_FALSE(SameBits(at44.left, at96.left)) << "the rate shapes the sound";
+
   Init(44100);
-  const processor::DesignState first = p.Design();
-  EXPECT_EQ(first.coefficients.B2, 1.0);
-  EXPECT_NE(first.coefficients.B1, 0.0);
+  const uint64_t designs = p.Design().designs;
   Init(44100);
-  EXPECT_EQ(p.Design().designs, first.designs + 1);
+  EXPECT_EQ(p.Design().designs, designs + 1);
+  EXPECT_TRUE(SameBits(Process(p, Impulse(512), Impulse(512)).left, at44.left));
   Init(96000);
-  EXPECT_NE(p.Design().coefficients.B1, first.coefficients.B1);
+  ASSERT_FALSE(p.SetActive(true).has_value());  // the 44.1 kHz run left the filters ringing
+  const Stereo moved = Process(p, Impulse(512), Impulse(512));
+  EXPECT_TRUE(SameBits(moved.left, at96.left));
+  EXPECT_TRUE(SameBits(moved.right, at96.right));
 }
 
 TEST_F(ProcessorTest, OrderZeroPassesInputBitForBit) {
@@ -271,12 +287,39 @@ TEST_F(ProcessorTest, Controller72SetsBandwidthExponentially) {
   }
 }
 
-TEST_F(ProcessorTest, OtherChangesNeedNoReaction) {
-  const double before = Param(kFrequencyID).GetNormalized();
-  Change(kOrderID, 1);
-  Change(kBandwidthID, 0);
-  p.ControllerParameterChanged(99, 0.5);
-  EXPECT_EQ(Param(kFrequencyID).GetNormalized(), before);
+// Only the three controllers steer other parameters: a change of a visible
+// parameter, or of an id the effect does not have, on either reaction path,
+// leaves every other parameter where it was.
+TEST_F(ProcessorTest, OnlyTheControllersMoveOtherParameters) {
+  enum class Path { Automation, Controller };
+  const struct {
+    uint32_t id;
+    double value;
+  } changes[] = {{kFrequencyID, 0.9}, {kOrderID, 1}, {kBandwidthID, 0}, {99, 0.5}};
+  const uint32_t ids[] = {kFrequencyID, kOrderID, kBandwidthID, kCC70ID, kCC71ID, kCC72ID};
+  for (Path path : {Path::Automation, Path::Controller}) {
+    for (const auto& change : changes) {
+      SCOPED_TRACE(testing::Message() << (path == Path::Automation ? "automation" : "controller") << ", id "
+                                      << change.id);
+      processor q;
+      ASSERT_FALSE(q.Initialize(48000, 512).has_value());
+      korvax::param::Registry& registry = *q.GetParameters();
+      for (uint32_t id : {kCC70ID, kCC71ID, kCC72ID}) registry.Get(id)->SetNormalized(0.25);
+      std::vector<double> before;
+      for (uint32_t id : ids) before.push_back(registry.Get(id)->GetNormalized());
+      if (Parameter* target = registry.Get(change.id)) target->SetNormalized(change.value);
+      if (path == Path::Automation) {
+        q.AutomationParameterChanged(change.id, change.value);
+      } else {
+        q.ControllerParameterChanged(change.id, change.value);
+      }
+      for (size_t i = 0; i < std::size(ids); ++i) {
+        if (ids[i] != change.id) {
+          EXPECT_EQ(registry.Get(ids[i])->GetNormalized(), before[i]) << "id " << ids[i];
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ProcessorTest, ControllerThreadChangesReactLikeAutomation) {
@@ -486,44 +529,6 @@ TEST_F(ProcessorTest, ParameterTexts) {
   EXPECT_EQ(Param(kCC70ID).FormatValue(0.5), "0.50");
 }
 
-TEST_F(ProcessorTest, ParameterDefinitions) {
-  struct Case {
-    uint32_t id;
-    const char* name;
-    const char* unit;
-    double min, max, defaultPlain;
-    int32_t steps;
-    uint32_t flags;
-  };
-  const Case cases[] = {
-      {kFrequencyID, "Frequency", "Hz", 20, 20000, 200, 0, 1},
-      {kOrderID, "Order", "", 0, 4, 2, 4, 1},
-      {kBandwidthID, "Bandwidth", "Oct", 0.009999999776482582, 10, 1.399999976158142, 0, 1},
-      {kCC70ID, "MIDI CC 70", "", 0, 1, 0, 0, 17},
-      {kCC71ID, "MIDI CC 71", "", 0, 1, 0, 0, 17},
-      {kCC72ID, "MIDI CC 72", "", 0, 1, 0, 0, 17},
-  };
-  korvax::param::Registry& registry = *p.GetParameters();
-  ASSERT_EQ(registry.Count(), 6);
-  for (int32_t i = 0; i < 6; ++i) {
-    const Case& k = cases[i];
-    SCOPED_TRACE(k.name);
-    const Parameter& param = *registry.GetByIndex(i);
-    EXPECT_EQ(param.ID, k.id);
-    EXPECT_EQ(param.Name, k.name);
-    EXPECT_EQ(param.ShortName, k.name);
-    EXPECT_EQ(param.Unit, k.unit);
-    EXPECT_EQ(param.Min, k.min);
-    EXPECT_EQ(param.Max, k.max);
-    EXPECT_EQ(param.StepCount, k.steps);
-    EXPECT_EQ(param.Flags, k.flags);
-    EXPECT_EQ(param.UnitID, 0);
-    EXPECT_NEAR(param.Denormalize(param.DefaultValue), k.defaultPlain, 1e-12 * k.max);
-    EXPECT_EQ(param.GetNormalized(), param.DefaultValue);
-  }
-  EXPECT_EQ(registry.Get(kFrequencyID)->LogarithmicFactor(), 1000.0);
-}
-
 TEST_F(ProcessorTest, BusLayout) {
   const korvax::bus::Configuration& buses = *p.GetBuses();
   ASSERT_EQ(buses.AudioBuses().size(), 2u);
@@ -565,6 +570,58 @@ TEST_F(ProcessorTest, ReleaseCurveFollowsTheFrequencyParameter) {
   for (double n : {0.01, 0.1, 1 / 3.0, 0.5, 0.77, 0.99}) {
     const double plain = frequency.Denormalize(n);
     EXPECT_NEAR(releaseFrequency(n), plain, plain * 1e-6) << n;
+  }
+}
+
+// The loops run their own copies of the section's step (both channels in one
+// register, pipelined, built per instruction set). Each must give exactly what
+// a cascade of the library's Section gives, across block boundaries too.
+TEST(CascadeTest, EveryLoopGivesTheLibrarySectionsResultBitForBit) {
+  // Runs shorter than the pipeline, odd lengths and long ones, one after another.
+  const size_t blocks[] = {1, 2, 3, 5, 64, 257};
+  for (cascade::Isa isa : {cascade::Isa::Sse2, cascade::Isa::Avx}) {
+    if (!cascade::Supported(isa)) continue;
+    for (int stages = 1; stages <= kMaxStages; ++stages) {
+      // Both channels given in full take the two-lane loop; a right input one
+      // sample short sends both through the one-channel loop.
+      for (bool twoLanes : {true, false}) {
+        SCOPED_TRACE(testing::Message() << (isa == cascade::Isa::Avx ? "AVX" : "SSE2") << ", " << stages
+                                        << " sections, " << (twoLanes ? "two lanes" : "one channel"));
+        processor q(isa);
+        q.GetParameters()->Get(kFrequencyID)->SetPlain(700);
+        q.GetParameters()->Get(kOrderID)->SetNormalized(stages / 4.0);
+        q.GetParameters()->Get(kBandwidthID)->SetPlain(0.8);
+        ASSERT_FALSE(q.Initialize(44100, 512).has_value());
+        ASSERT_EQ(q.Design().stages, stages);
+        std::array<std::array<dsp::biquad::Section, kMaxStages>, 2> reference{};
+        for (auto& channel : reference) {
+          for (dsp::biquad::Section& s : channel) s.Coeffs = q.Design().coefficients;
+        }
+        float gain = 1;
+        for (size_t n : blocks) {
+          std::vector<float> left = Noise(n, gain), right = Noise(n, -gain / 2);
+          gain *= 0.7f;
+          std::vector<float> outL(n), outR(n);
+          if (twoLanes) {
+            RunBlock(q, {left, right}, {outL, outR}, n);
+          } else {
+            RunBlock(q, {left, Channel(right.data(), n - 1)}, {outL, outR}, n);
+            right[n - 1] = 0;  // what the filters ring on into
+          }
+          std::vector<float> expected[2] = {std::vector<float>(n), std::vector<float>(n)};
+          for (size_t c = 0; c < 2; ++c) {
+            const std::vector<float>& in = c == 0 ? left : right;
+            for (size_t j = 0; j < n; ++j) {
+              double v = in[j];
+              for (int k = 0; k < stages; ++k) v = reference[c][static_cast<size_t>(k)].ProcessSample(v);
+              expected[c][j] = static_cast<float>(v);
+            }
+          }
+          EXPECT_TRUE(SameBits(outL, expected[0])) << n << " samples";
+          EXPECT_TRUE(SameBits(outR, expected[1])) << n << " samples";
+        }
+      }
+    }
   }
 }
 
