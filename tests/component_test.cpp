@@ -101,25 +101,43 @@ TEST(Component, AcceptsOnlyTheStereoArrangement) {
   EXPECT_EQ(a->lpVtbl->getTailSamples(a), 0u);
 }
 
+// What a host shows and stores: each parameter's description, its plain
+// range and default through the controller's conversions, and a current value
+// that starts at the default.
 TEST(Component, DescribesItsSixParameters) {
   auto p = load();
   ASSERT_TRUE(p);
+  Vst3IEditController* c = p->Controller();
   std::vector<Vst3ParameterInfo> params = p->Parameters();
   ASSERT_EQ(params.size(), 6u);
   struct {
     std::u16string title, units;
     int32_t steps, flags;
-  } expected[] = {{u"Frequency", u"Hz", 0, 1},  {u"Order", u"", 4, 1},       {u"Bandwidth", u"Oct", 0, 1},
-                  {u"MIDI CC 70", u"", 0, 17}, {u"MIDI CC 71", u"", 0, 17}, {u"MIDI CC 72", u"", 0, 17}};
+    double min, max, defaultPlain;
+  } expected[] = {{u"Frequency", u"Hz", 0, 1, 20, 20000, 200},
+                  {u"Order", u"", 4, 1, 0, 4, 2},
+                  {u"Bandwidth", u"Oct", 0, 1, 0.009999999776482582, 10, 1.399999976158142},
+                  {u"MIDI CC 70", u"", 0, 17, 0, 1, 0},
+                  {u"MIDI CC 71", u"", 0, 17, 0, 1, 0},
+                  {u"MIDI CC 72", u"", 0, 17, 0, 1, 0}};
   for (size_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(params[i].id, i);
+    const Vst3ParamID id = params[i].id;
+    EXPECT_EQ(id, i);
     EXPECT_EQ(std::u16string(params[i].title), expected[i].title);
     EXPECT_EQ(std::u16string(params[i].shortTitle), expected[i].title);
     EXPECT_EQ(std::u16string(params[i].units), expected[i].units);
     EXPECT_EQ(params[i].stepCount, expected[i].steps);
     EXPECT_EQ(params[i].flags, expected[i].flags);
+    EXPECT_EQ(params[i].unitId, VST3_kRootUnitId);
+    EXPECT_EQ(c->lpVtbl->normalizedParamToPlain(c, id, 0), expected[i].min);
+    EXPECT_EQ(c->lpVtbl->normalizedParamToPlain(c, id, 1), expected[i].max);
+    EXPECT_NEAR(c->lpVtbl->normalizedParamToPlain(c, id, params[i].defaultNormalizedValue), expected[i].defaultPlain,
+                1e-12 * expected[i].max);
+    EXPECT_EQ(c->lpVtbl->getParamNormalized(c, id), params[i].defaultNormalizedValue);
   }
+  // Frequency's logarithmic curve (factor 1000): mid-travel is 20 + 19.98 (sqrt(1001) - 1) Hz.
+  EXPECT_NEAR(c->lpVtbl->normalizedParamToPlain(c, 0, 0.5), 632.1589091014728, 1e-9);
   EXPECT_EQ(params[1].defaultNormalizedValue, 0.5);
   EXPECT_NEAR(params[0].defaultNormalizedValue, 1.0 / 3.0, 0.001);
   Vst3ParameterInfo info;

@@ -12,7 +12,6 @@ typedef struct PluginFactory {
 } PluginFactory;
 
 static PluginFactory* _Atomic globalFactory = NULL;
-static _Atomic int32_t moduleInitialized = 0;
 
 static Vst3TResult factory_queryInterface(Vst3IPluginFactory* self, const uint8_t* iid, void** obj) {
     PluginFactory* f = (PluginFactory*)self;
@@ -101,12 +100,8 @@ void* korvaxGetPluginFactory(void) {
     return f;
 }
 
-int32_t korvaxModuleEntry(void) {
-    atomic_store(&moduleInitialized, 1);
-    return 1;
-}
+/* Nothing depends on the module being entered: the factory and the class
+   list are ready once start-up has run. */
+int32_t korvaxModuleEntry(void) { return 1; }
 
-int32_t korvaxModuleExit(void) {
-    atomic_store(&moduleInitialized, 0);
-    return 1;
-}
+int32_t korvaxModuleExit(void) { return 1; }

@@ -12,8 +12,6 @@
 #include "korvax/bridge/component.h"
 #include "korvax/plugin/entry.h"
 
-#define CONTAINER_OF(ptr, type, member) ((type*)((char*)(ptr)-offsetof(type, member)))
-
 static int iidIs(const uint8_t* iid, const uint8_t* expected) { return memcmp(iid, expected, 16) == 0; }
 
 static uint32_t componentAddRef(KorvaxComponent* c) { return (uint32_t)(atomic_fetch_add(&c->refCount, 1) + 1); }
@@ -65,6 +63,7 @@ static Vst3TResult component_initialize(Vst3IComponent* self, Vst3FUnknown* cont
 static Vst3TResult component_terminate(Vst3IComponent* self) {
     return FwComponentTerminate(fromComponent(self)->fwComponent);
 }
+/* A single component: the host uses this object as its controller. */
 static Vst3TResult component_getControllerClassId(Vst3IComponent* self, uint8_t* classId) {
     (void)self;
     (void)classId;
@@ -264,7 +263,7 @@ void* createComponent(uintptr_t handle) {
     c->audioProcessor.component = c;
     c->editController.lpVtbl = &editControllerVtbl;
     c->editController.component = c;
-    c->midiMapping.iface = &midiMappingVtbl;
+    c->midiMapping.lpVtbl = &midiMappingVtbl;
     c->midiMapping.component = c;
     initProgramInfo(&c->programs, (Vst3FUnknown*)c, handle);
     atomic_init(&c->refCount, 1);

@@ -20,15 +20,15 @@ typedef struct KorvaxEditControllerInterface {
 } KorvaxEditControllerInterface;
 
 typedef struct KorvaxMIDIMappingInterface {
-    const Vst3IMidiMappingVtbl* iface;
+    const Vst3IMidiMappingVtbl* lpVtbl;
     KorvaxComponent* component;
 } KorvaxMIDIMappingInterface;
 
 /* IUnitInfo: queries and counts go through the owner. */
 typedef struct KorvaxProgramInfoInterface {
-    const Vst3IUnitInfoVtbl* iface;
+    const Vst3IUnitInfoVtbl* lpVtbl;
     Vst3FUnknown* owner;
-    uintptr_t componentID;
+    uintptr_t fwComponent;
 } KorvaxProgramInfoInterface;
 
 struct KorvaxComponent {
@@ -41,6 +41,6 @@ struct KorvaxComponent {
     uintptr_t fwComponent;
 };
 
-void initProgramInfo(KorvaxProgramInfoInterface* unit, Vst3FUnknown* owner, uintptr_t componentID);
+void initProgramInfo(KorvaxProgramInfoInterface* unit, Vst3FUnknown* owner, uintptr_t fwComponent);
 
 #endif

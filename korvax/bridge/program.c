@@ -26,7 +26,7 @@ static Vst3TResult programs_getUnitInfo(Vst3IUnitInfo* self, int32_t index, Vst3
     if (index != 0 || info == NULL) return VST3_kInvalidArgument;
     Vst3ProgramListInfo list;
     memset(&list, 0, sizeof list);
-    Vst3TResult result = FwFactoryProgramListInfo(fromUnit(self)->componentID, &list);
+    Vst3TResult result = FwFactoryProgramListInfo(fromUnit(self)->fwComponent, &list);
     if (result != VST3_kResultOk) return result;
     memset(info, 0, sizeof *info);
     info->id = VST3_kRootUnitId;
@@ -36,16 +36,16 @@ static Vst3TResult programs_getUnitInfo(Vst3IUnitInfo* self, int32_t index, Vst3
     return VST3_kResultOk;
 }
 static int32_t programs_getProgramListCount(Vst3IUnitInfo* self) {
-    return FwFactoryProgramListCount(fromUnit(self)->componentID);
+    return FwFactoryProgramListCount(fromUnit(self)->fwComponent);
 }
 static Vst3TResult programs_getProgramListInfo(Vst3IUnitInfo* self, int32_t index, Vst3ProgramListInfo* info) {
     if (index != 0 || info == NULL) return VST3_kInvalidArgument;
-    return FwFactoryProgramListInfo(fromUnit(self)->componentID, info);
+    return FwFactoryProgramListInfo(fromUnit(self)->fwComponent, info);
 }
 static Vst3TResult programs_getProgramName(Vst3IUnitInfo* self, Vst3ProgramListID listId, int32_t index,
                                            Vst3Char16* name) {
     if (name == NULL) return VST3_kInvalidArgument;
-    return FwFactoryProgramName(fromUnit(self)->componentID, listId, index, name);
+    return FwFactoryProgramName(fromUnit(self)->fwComponent, listId, index, name);
 }
 static Vst3TResult programs_getProgramInfo(Vst3IUnitInfo* self, Vst3ProgramListID listId, int32_t index,
                                            const char* attributeId, Vst3Char16* attributeValue) {
@@ -109,8 +109,8 @@ static const Vst3IUnitInfoVtbl programs_vtable = {
     programs_setUnitProgramData,
 };
 
-void initProgramInfo(KorvaxProgramInfoInterface* unit, Vst3FUnknown* owner, uintptr_t componentID) {
-    unit->iface = &programs_vtable;
+void initProgramInfo(KorvaxProgramInfoInterface* unit, Vst3FUnknown* owner, uintptr_t fwComponent) {
+    unit->lpVtbl = &programs_vtable;
     unit->owner = owner;
-    unit->componentID = componentID;
+    unit->fwComponent = fwComponent;
 }

@@ -169,8 +169,8 @@ void* createPlugView(Vst3IEditController* owner, uintptr_t componentHandle) {
         free(v);
         return NULL;
     }
-    v->iface = &view_vtable;
-    v->scale.iface = &view_scale_vtable;
+    v->lpVtbl = &view_vtable;
+    v->scale.lpVtbl = &view_scale_vtable;
     v->scale.view = v;
     v->owner = owner;
     atomic_init(&v->references, 1);
@@ -207,7 +207,7 @@ void* startPlugViewTimer(void* native, uintptr_t id, uint64_t intervalMs) {
         funknown_release(loop);
         return NULL;
     }
-    t->iface = &timer_vtable;
+    t->lpVtbl = &timer_vtable;
     t->loop = loop;
     t->id = id;
     atomic_init(&t->references, 1);

@@ -11,12 +11,12 @@
 typedef struct KorvaxPlugView KorvaxPlugView;
 
 typedef struct KorvaxViewScale {
-    const Vst3IPlugViewContentScaleSupportVtbl* iface;
+    const Vst3IPlugViewContentScaleSupportVtbl* lpVtbl;
     KorvaxPlugView* view;
 } KorvaxViewScale;
 
 struct KorvaxPlugView {
-    const Vst3IPlugViewVtbl* iface;
+    const Vst3IPlugViewVtbl* lpVtbl;
     KorvaxViewScale scale;
     _Atomic uint32_t references; /* shared by the view and its scale sub-object */
     uintptr_t fwView;            /* never 0 in a live view */
@@ -26,7 +26,7 @@ struct KorvaxPlugView {
 };
 
 typedef struct KorvaxPlugViewTimer {
-    const Vst3ITimerHandlerVtbl* iface;
+    const Vst3ITimerHandlerVtbl* lpVtbl;
     Vst3IRunLoop* loop; /* one reference held */
     _Atomic uint32_t references;
     /* Written only on the UI thread, as every tick is delivered there; 0 once

@@ -5,7 +5,6 @@
 // component_programs.cpp and component_state.cpp.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -26,8 +25,6 @@
 
 namespace korvax::plugin {
 
-struct componentWrapper;
-
 // The host's processing setup, copied field by field.
 struct ProcessSetup {
   int32_t ProcessMode = 0;
@@ -42,7 +39,6 @@ class componentImpl {
   ~componentImpl();
 
   Processor* processor() const { return processor_.get(); }
-  void setWrapper(componentWrapper* wrapper) { wrapper_ = wrapper; }
   // Builds the factory programs of a FactoryProgramProvider processor and
   // registers their parameter.
   Status attachPrograms();
@@ -51,7 +47,6 @@ class componentImpl {
   // Lifecycle (component_lifecycle.cpp).
   Status Initialize();
   Status Terminate();
-  std::array<uint8_t, 16> GetControllerClassID();
   Status SetIOMode(int32_t mode);
   Status SetActive(bool active);
   Status CanProcessSampleSize(int32_t size);
@@ -121,6 +116,9 @@ class componentImpl {
   void publishInputEvents(process::Context& ctx, int32_t start, int32_t end);
   void sendOutputNotes(process::Context& ctx, Vst3IEventList* outputEvents, int32_t start);
 
+  // Block size, and change-queue capacity, assumed until the host's setup.
+  static constexpr int32_t kInitialBlockSize = 8192;
+
   std::unique_ptr<Processor> processor_;
   // Capabilities, asked for once.
   HostCallObserver* hostCallObserver_ = nullptr;
@@ -139,11 +137,9 @@ class componentImpl {
   std::shared_ptr<bus::Configuration> busConfig_;
   std::atomic<uint64_t> sampleRateBits_{0};
   std::atomic<bool> processing_{false};
-  int32_t maxBlockSize_ = 8192;
-  bool active_ = false;
+  int32_t maxBlockSize_ = kInitialBlockSize;
   bool terminated_ = false;
   std::mutex mu_;
-  componentWrapper* wrapper_ = nullptr;
   std::unique_ptr<factoryPrograms> programs_;
 
   // Audio-thread scratch, sized at setup.

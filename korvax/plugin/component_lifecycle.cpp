@@ -9,7 +9,8 @@
 namespace korvax::plugin {
 namespace {
 
-constexpr int32_t kInitialBlockSize = 8192;
+// The processor is initialised at this rate until the host's setup names its own.
+constexpr double kInitialSampleRate = 48000.0;
 constexpr int32_t kMinChangeCapacity = 128;
 constexpr int32_t kMaxChangeCapacity = 16384;
 constexpr size_t kSampleScratch = 32;
@@ -72,7 +73,7 @@ void componentImpl::publishContext(std::unique_ptr<process::Context> ctx) {
 
 Status componentImpl::Initialize() {
   observe("IComponent.initialize");
-  if (Status err = processor_->Initialize(48000.0, maxBlockSize_)) return err;
+  if (Status err = processor_->Initialize(kInitialSampleRate, maxBlockSize_)) return err;
   busConfig_ = processor_->GetBuses();
   return std::nullopt;
 }
@@ -87,11 +88,6 @@ Status componentImpl::Terminate() {
   return std::nullopt;
 }
 
-std::array<uint8_t, 16> componentImpl::GetControllerClassID() {
-  observe("IComponent.getControllerClassId");
-  return {};
-}
-
 Status componentImpl::SetIOMode(int32_t mode) {
   observe("IComponent.setIoMode", mode);
   return std::nullopt;
@@ -99,16 +95,13 @@ Status componentImpl::SetIOMode(int32_t mode) {
 
 Status componentImpl::SetActive(bool active) {
   observe("IComponent.setActive", active ? 1 : 0);
-  {
+  if (!active) {
     std::lock_guard lock(mu_);
-    active_ = active;
-    if (!active) {
-      process::Context* ctx = currentContext();
-      ctx->changeCount = 0;
-      ctx->coalescedCount = 0;
-      ctx->droppedCount = 0;
-      ctx->eventBuffer.ClearAll();
-    }
+    process::Context* ctx = currentContext();
+    ctx->changeCount = 0;
+    ctx->coalescedCount = 0;
+    ctx->droppedCount = 0;
+    ctx->eventBuffer.ClearAll();
   }
   return processor_->SetActive(active);
 }

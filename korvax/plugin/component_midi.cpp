@@ -4,6 +4,13 @@
 #include "korvax/vst3/error.h"
 
 namespace korvax::plugin {
+namespace {
+
+constexpr uint16_t kLastMIDIChannel = 15;
+// MIDI's controllers 0..127, then aftertouch (128) and pitch bend (129).
+constexpr uint16_t kLastControllerNumber = VST3_kPitchBend;
+
+}  // namespace
 
 Result<uint32_t> componentImpl::MIDIControllerAssignment(int32_t busIndex, int16_t channel, int16_t controller) {
   auto fail = [] { return Fail(Error(vst3::kInvalidArgument)); };
@@ -12,7 +19,8 @@ Result<uint32_t> componentImpl::MIDIControllerAssignment(int32_t busIndex, int16
   if (!config) return fail();
   int32_t eventInputs = config->GetBusCount(VST3_kEvent, VST3_kInput);
   if (busIndex < 0 || busIndex >= eventInputs) return fail();
-  if (static_cast<uint16_t>(channel) > 15 || static_cast<uint16_t>(controller) > 129) return fail();
+  if (static_cast<uint16_t>(channel) > kLastMIDIChannel) return fail();
+  if (static_cast<uint16_t>(controller) > kLastControllerNumber) return fail();
   MIDIAssignment assignment = midiMapper_->MIDIControllerAssignment(busIndex, channel, controller);
   if (!assignment.found || assignment.id == VST3_kNoParamId) return fail();
   auto registry = parameterRegistry();

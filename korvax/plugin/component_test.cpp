@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct chunkRecord {
 
 // What the probe does; a test sets it before driving the component.
 struct script {
+  bool invalidDefinition = false;  // a built-in parameter that fails validation
   bool throwInSetActive = false;
   bool throwInInitialize = false;
   bool throwInProcess = false;
@@ -62,7 +64,7 @@ class probeProcessor final : public Processor,
                  .MustBuild();
     std::vector<std::unique_ptr<param::Parameter>> params;
     params.push_back(param::Builder::New(0, "Gain").Build());
-    params.push_back(param::Builder::New(1, "Mix").Build());
+    params.push_back(param::Builder::New(1, "Mix").Range(0, current->invalidDefinition ? 0 : 1).MustBuild());
     if (Status err = registry_.Add(std::move(params))) throw std::runtime_error(err->Text());
   }
   std::shared_ptr<bus::Configuration> GetBuses() override { return buses_; }
@@ -123,7 +125,7 @@ class probePlugin final : public Plugin {
 uintptr_t handleOf(const void* object) {
   for (uintptr_t h = 1; h < 100000; ++h) {
     componentWrapper* w = lookupComponent(h);
-    if (w != nullptr && w->handle == object) return h;
+    if (w != nullptr && w->object == object) return h;
   }
   return 0;
 }
@@ -136,16 +138,25 @@ class ComponentTest : public ::testing::Test {
       return !RegisterClasses({std::make_shared<probePlugin>()}).has_value();
     }();
     ASSERT_TRUE(registered);
-    uint8_t cid[16];
-    int32_t cardinality = 0;
-    ASSERT_EQ(FwGetClassInfo(0, cid, &cardinality, nullptr, nullptr), VST3_kResultOk);
-    object_ = static_cast<Vst3IComponent*>(FwCreateInstance(cid));
+    object_ = createInstance();
     ASSERT_NE(object_, nullptr);
     handle_ = handleOf(object_);
   }
   void TearDown() override {
     if (object_ != nullptr) object_->lpVtbl->release(object_);
     current = nullptr;
+  }
+  static Vst3IComponent* createInstance() {
+    uint8_t cid[16];
+    int32_t cardinality = 0;
+    if (FwGetClassInfo(0, cid, &cardinality, nullptr, nullptr) != VST3_kResultOk) return nullptr;
+    return static_cast<Vst3IComponent*>(FwCreateInstance(cid));
+  }
+  // A new instance and a clean script, for tables whose rows must not share one.
+  void restart() {
+    TearDown();
+    script_ = {};
+    SetUp();
   }
   void setUpProcessing(int32_t block = 256, double rate = 48000) {
     ASSERT_EQ(FwComponentInitialize(handle_, nullptr), VST3_kResultOk);
@@ -208,30 +219,46 @@ TEST(EntryFunctions, UnregisteredHandleAnswersItsFailureValue) {
   }
 }
 
-TEST_F(ComponentTest, FaultInSetActiveIsLoggedWithItsEntryName) {
-  script_.throwInSetActive = true;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(FwComponentSetActive(handle_, 1), VST3_kResultFalse);
-  std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(log.rfind("korvax: panic in FwComponentSetActive: setActive exploded\n", 0), 0u) << log;
-  EXPECT_GT(log.size(), std::string("korvax: panic in FwComponentSetActive: setActive exploded\n").size());
-}
-
-TEST_F(ComponentTest, FaultInInitializeReportsFailure) {
-  script_.throwInInitialize = true;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(FwComponentInitialize(handle_, nullptr), VST3_kResultFalse);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("panic in FwComponentInitialize"), std::string::npos);
-}
-
-TEST_F(ComponentTest, FaultInProcessFailsAndClearsTheOutput) {
-  setUpProcessing();
-  script_.throwInProcess = true;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(process(64), VST3_kResultFalse);
-  testing::internal::GetCapturedStderr();
-  for (const auto& channel : out_) {
-    for (float s : channel) ASSERT_EQ(s, 0.0f);
+// A fault (exception) is caught in the entry function it happened under,
+// logged with that entry's name, its cause and the call stack, and answered
+// with the entry's failure value; a failed process call leaves silence.
+TEST_F(ComponentTest, FaultsAreLoggedWithTheirEntryAndAnsweredAsFailures) {
+  auto silent = [this] {
+    for (const auto& channel : out_) {
+      for (float s : channel) {
+        if (s != 0.0f) return false;
+      }
+    }
+    return true;
+  };
+  const struct {
+    const char* entry;
+    bool script::*fault;
+    const char* cause;
+    bool processing;  // the fault is armed once processing runs
+    std::function<bool()> answersFailure;
+  } cases[] = {
+      // An invalid built-in definition stops the processor's construction.
+      {"FwCreateInstance", &script::invalidDefinition, "\"Mix\": min 0, max 0: parameter max must be greater than min",
+       false, [] { return createInstance() == nullptr; }},
+      {"FwComponentInitialize", &script::throwInInitialize, "initialize exploded", false,
+       [this] { return FwComponentInitialize(handle_, nullptr) == VST3_kResultFalse; }},
+      {"FwComponentSetActive", &script::throwInSetActive, "setActive exploded", false,
+       [this] { return FwComponentSetActive(handle_, 1) == VST3_kResultFalse; }},
+      {"FwAudioProcess", &script::throwInProcess, "process exploded", true,
+       [&] { return process(64) == VST3_kResultFalse && silent(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    restart();
+    if (c.processing) setUpProcessing();
+    script_.*c.fault = true;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(c.answersFailure());
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string head = std::string("korvax: panic in ") + c.entry + ": " + c.cause + "\n";
+    EXPECT_EQ(log.rfind(head, 0), 0u) << log;
+    EXPECT_GT(log.size(), head.size()) << "no call stack";
   }
 }
 
@@ -596,7 +623,7 @@ TEST_F(ComponentTest, HandlesCountUpAcrossTableGrowthAndAreNeverReused) {
   }
   auto* next = static_cast<Vst3IComponent*>(FwCreateInstance(cid));
   ASSERT_NE(next, nullptr);
-  EXPECT_EQ(lookupComponent(made.back().first + 1)->handle, next);
+  EXPECT_EQ(lookupComponent(made.back().first + 1)->object, next);
   next->lpVtbl->release(next);
 }
 

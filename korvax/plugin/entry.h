@@ -27,7 +27,6 @@ void FwReleaseComponent(uintptr_t handle);
 /* IComponent */
 Vst3TResult FwComponentInitialize(uintptr_t handle, void* context);
 Vst3TResult FwComponentTerminate(uintptr_t handle);
-void FwComponentGetControllerClassId(uintptr_t handle, uint8_t* classId);
 Vst3TResult FwComponentSetIoMode(uintptr_t handle, int32_t mode);
 int32_t FwComponentGetBusCount(uintptr_t handle, int32_t mediaType, int32_t direction);
 Vst3TResult FwComponentGetBusInfo(uintptr_t handle, int32_t mediaType, int32_t direction, int32_t index,

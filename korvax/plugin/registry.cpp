@@ -57,7 +57,6 @@ std::shared_ptr<const std::vector<factoryClass>>& publishedClasses() {
 uintptr_t registerComponent(componentWrapper* wrapper) {
   std::lock_guard lock(componentsMu);
   uintptr_t handle = nextID++;
-  wrapper->id = handle;
   storeComponent(handle, wrapper);
   return handle;
 }

@@ -20,8 +20,7 @@ namespace korvax::plugin {
 // One live instance.
 struct componentWrapper {
   std::unique_ptr<componentImpl> component;
-  void* handle = nullptr;  // the C object
-  uintptr_t id = 0;
+  void* object = nullptr;  // the host-facing C object made for this handle
 
   // The host's component handler, never held locked while the host is called.
   void setComponentHandler(Vst3IComponentHandler* handler);

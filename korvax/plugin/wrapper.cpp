@@ -82,14 +82,13 @@ void* FwCreateInstance(const uint8_t* cid) {
     if (LatencyChangeProcessor* latency = w->component->latencyChangeProcessor()) {
       latency->SetLatencyChangeNotifier([w] { w->notifyLatencyChanged(); });
     }
-    w->component->setWrapper(w);
     uintptr_t handle = registerComponent(w);
     void* object = createComponent(handle);
     if (object == nullptr) {
       unregisterComponent(handle);
       return nullptr;
     }
-    w->handle = object;
+    w->object = object;
     wrapper.release();  // owned by the registry until the final release
     return object;
   });
@@ -127,15 +126,6 @@ Vst3TResult FwComponentTerminate(uintptr_t handle) {
     componentImpl* c = lookupImpl(handle);
     if (c == nullptr) return VST3_kResultFalse;
     return toResult(c->Terminate());
-  });
-}
-
-void FwComponentGetControllerClassId(uintptr_t handle, uint8_t* classId) {
-  guardEntryVoid("FwComponentGetControllerClassId", [&] {
-    componentImpl* c = lookupImpl(handle);
-    if (c == nullptr || classId == nullptr) return;
-    std::array<uint8_t, 16> id = c->GetControllerClassID();
-    std::memcpy(classId, id.data(), 16);
   });
 }
 

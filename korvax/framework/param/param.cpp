@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include "korvax/base/casefold.h"
@@ -218,6 +219,12 @@ std::pair<std::unique_ptr<Parameter>, Status> Builder::TryBuild() {
 }
 
 std::unique_ptr<Parameter> Builder::Build() { return TryBuild().first; }
+
+std::unique_ptr<Parameter> Builder::MustBuild() {
+  auto [param, err] = TryBuild();
+  if (err) throw std::runtime_error(err->Text());
+  return std::move(param);
+}
 
 // --- Registry ----------------------------------------------------------------
 

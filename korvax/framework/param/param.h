@@ -91,9 +91,13 @@ class Builder {
   Builder& Hidden();
 
   // The parameter in every case, and the joined validation error if any.
-  // Either call hands the parameter over: a builder builds once.
+  // Each call hands the parameter over: a builder builds once.
   std::pair<std::unique_ptr<Parameter>, Status> TryBuild();
+  // Build ignores the validation error.
   std::unique_ptr<Parameter> Build();
+  // For definitions fixed in code, where an error is a programming error:
+  // throws std::runtime_error carrying the joined validation text.
+  std::unique_ptr<Parameter> MustBuild();
 
  private:
   Builder() = default;

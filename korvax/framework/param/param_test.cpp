@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "korvax/base/format.h"
@@ -185,7 +187,23 @@ TEST(Builder, ValidationErrorsInOrderWithKinds) {
     EXPECT_EQ(err->Text(), c.text) << c.label;
     for (const ErrorKind* kind : c.kinds) EXPECT_TRUE(Is(*err, *kind)) << c.label << ": " << kind->text;
     EXPECT_FALSE(Is(*err, kDuplicateID)) << c.label;
+    // A definition fixed in code stops construction with the same text.
+    try {
+      c.make().MustBuild();
+      ADD_FAILURE() << c.label << ": MustBuild accepted an invalid definition";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.text) << c.label;
+    }
   }
+}
+
+TEST(Builder, MustBuildHandsOverAValidDefinitionAsBuilt) {
+  auto built = logFrequency();
+  auto must = Builder::New(2, "Frequency").Range(20, 20000).Logarithmic(1000).Unit("Hz").Default(200).MustBuild();
+  ASSERT_NE(must, nullptr);
+  EXPECT_EQ(must->DefaultValue, built->DefaultValue);
+  EXPECT_EQ(must->GetNormalized(), built->DefaultValue);
+  for (double n : {0.0, 0.3, 1.0}) EXPECT_EQ(must->Denormalize(n), built->Denormalize(n)) << n;
 }
 
 TEST(Builder, InvalidSettersLeaveFieldsAndBuildStillReturnsTheParameter) {

@@ -42,7 +42,8 @@ inline __attribute__((always_inline)) void downFrom(F f) {
   upTo<N>([&](auto i) { f(std::integral_constant<size_t, N - 1 - i>{}); });
 }
 
-// Exactly the operations of Section::ProcessSample, lane by lane.
+// Exactly the operations of Section::ProcessSample, lane by lane; our own copy so that
+// states and coefficients stay in registers for the whole run.
 template <typename T>
 inline T step(const Coeffs<T>& c, State<T>& s, T x) {
   const T y = c.b0 * x + s.d0;

@@ -30,6 +30,9 @@ constexpr double kMinBandwidth = 0.009999999776482582;
 constexpr double kMaxBandwidth = 10;
 // Keeps the design frequency below Nyquist at low sample rates.
 constexpr double kNyquistLimit = 0.4999;
+// Controllers 70, 71 and 72 steer the hidden parameters from kCC70ID on, in order.
+constexpr int16_t kFirstController = 70;
+constexpr int16_t kLastController = 72;
 
 std::string formatOrder(double plain) {
   // Displayed as the filter order: two per section.
@@ -55,41 +58,31 @@ std::vector<std::unique_ptr<Parameter>> buildControls() {
                          .Default(200)
                          .Logarithmic(1000)
                          .Formatter([](double plain) { return korvax::FormatG(plain, 5); }, nullptr)
-                         .Build());
+                         .MustBuild());
   controls.push_back(Builder::New(kOrderID, "Order")
                          .Range(0, kMaxStages)
                          .Default(2)
                          .Steps(kMaxStages)
                          .Formatter(formatOrder, parseOrder)
-                         .Build());
+                         .MustBuild());
   controls.push_back(Builder::New(kBandwidthID, "Bandwidth")
                          .Unit("Oct")
                          .Range(kMinBandwidth, kMaxBandwidth)
                          .Default(static_cast<double>(1.4f))
                          .Formatter([](double plain) { return korvax::FormatG(plain, 2); }, nullptr)
-                         .Build());
+                         .MustBuild());
   return controls;
 }
 
 // New's 0..1 range and default 0 are what a controller value needs.
 std::unique_ptr<Parameter> buildMidiControl(uint32_t id, const char* name) {
-  return Builder::New(id, name).Hidden().Build();
+  return Builder::New(id, name).Hidden().MustBuild();
 }
 
 void throwIfFailed(const korvax::Status& err) {
   if (err) {
     throw std::runtime_error(err->Text());
   }
-}
-
-bool uniformCoefficients(const std::array<dsp::biquad::Section, kMaxStages>& sections, int stages) {
-  for (int k = 1; k < stages; ++k) {
-    if (std::memcmp(&sections[static_cast<size_t>(k)].Coeffs, &sections[0].Coeffs,
-                    sizeof(dsp::biquad::Coefficients)) != 0) {
-      return false;
-    }
-  }
-  return true;
 }
 
 bool overlap(const float* a, const float* b, size_t frames) {
@@ -106,12 +99,12 @@ bool overlapsAtOffset(const float* in, const float* out, size_t frames) {
 }
 
 // Both channels in one loop when their buffers are independent; false
-// leaves them to the channel-by-channel loop.
+// leaves them to the channel-by-channel loop. refresh gives all eight
+// sections the same coefficients, as the pair loop needs.
 bool filterPair(const cascade::Kernels& kernels,
                 std::array<std::array<dsp::biquad::Section, kMaxStages>, 2>& channels, int stages,
                 const korvax::process::Context& ctx, size_t n) {
-  if (stages == 0 || ctx.Output.size() < 2 || ctx.Input.size() < 2 ||
-      !uniformCoefficients(channels[0], stages) || !uniformCoefficients(channels[1], stages)) {
+  if (stages == 0 || ctx.Output.size() < 2 || ctx.Input.size() < 2) {
     return false;
   }
   const Channel inL = ctx.Input[0], inR = ctx.Input[1];
@@ -215,10 +208,11 @@ void processor::ControllerParameterChanged(uint32_t id, double normalized) {
 korvax::plugin::MIDIAssignment processor::MIDIControllerAssignment(int32_t busIndex,
                                                                    int16_t channel,
                                                                    int16_t controller) {
-  if (busIndex != 0 || channel < 0 || channel > 15 || controller < 70 || controller > 72) {
+  if (busIndex != 0 || channel < 0 || channel > 15 || controller < kFirstController ||
+      controller > kLastController) {
     return {};
   }
-  return {static_cast<uint32_t>(controller - 67), true};
+  return {kCC70ID + static_cast<uint32_t>(controller - kFirstController), true};
 }
 
 processor::DesignState processor::Design() const {
@@ -278,15 +272,25 @@ void processor::refresh(bool force) {
   bandwidth = bw;
 
   const double fc = std::min(f, kNyquistLimit * rate);
-  const double w0 = kTwoPi * fc / rate;
-  const double cosW0 = std::cos(w0);
-  const double sinW0 = std::sin(w0);
-  const double x = kHalfLn2 * std::sqrt((cosW0 + 1) * 0.5) * bw * w0 / sinW0;
+  if (fc != angle.fc || rate != angle.rate) {
+    // A bandwidth change keeps the angle: its sine and cosine are reused.
+    const double w0 = kTwoPi * fc / rate;
+    const double cosW0 = std::cos(w0);
+    const double sinW0 = std::sin(w0);
+    angle = {fc,
+             rate,
+             w0,
+             cosW0,
+             sinW0,
+             kHalfLn2 * std::sqrt((cosW0 + 1) * 0.5),
+             dsp::design::normalizedW0(fc, rate).OK};
+  }
+  // x = ln 2 / 2 · √((cos w0 + 1) / 2) · bw · w0 / sin w0, left to right.
+  const double x = angle.scale * bw * angle.w0 / angle.sinW0;
   const double q = 1 / (2 * std::sinh(x));
-  // The same design as Allpass(fc, q, rate), whose angle is this w0.
-  const dsp::biquad::Coefficients coefficients = dsp::design::normalizedW0(fc, rate).OK
-                                                     ? dsp::design::AllpassAt(cosW0, sinW0, q)
-                                                     : dsp::biquad::kIdentity;
+  // Allpass(fc, q, rate), computed here so that Q and the design share one cos and sin of w0.
+  const dsp::biquad::Coefficients coefficients =
+      angle.valid ? dsp::design::AllpassAt(angle.cosW0, angle.sinW0, q) : dsp::biquad::kIdentity;
   for (Sections& sections : channels) {
     for (dsp::biquad::Section& s : sections) {
       s.Coeffs = coefficients;

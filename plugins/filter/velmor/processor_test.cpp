@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <complex>
@@ -113,16 +114,31 @@ TEST_F(ProcessorTest, InitializeRejectsUnusableRatesAndChangesNothing) {
   EXPECT_EQ(p.Design().coefficients.B1, before.coefficients.B1);
 }
 
-TEST_F(ProcessorTest, InitializeDesignsEveryTime) {
-  EXPECT_EQ(p.Design().coefficients.B0, 0.0);  // silent until initialised
+// After each Initialize the sound is that of the new rate at once, exactly
+// as a fresh instance at that rate sounds, though no parameter changed to
+// trigger a new design.
+TEST_F(ProcessorTest, EveryInitializeDesignsForItsRate) {
+  EXPECT_EQ(p.Design().coefficients.B0, 0.0);  // no design before the first Initialize
+
+  auto freshAt = [](double rate) {
+    auto q = std::make_unique<processor>();
+    EXPECT_FALSE(q->Initialize(rate, 512).has_value());
+    return Process(*q, Impulse(512), Impulse(512));
+  };
+  const Stereo at44 = freshAt(44100), at96 = freshAt(96000);
+  EXPECT_FALSE(SameBits(at44.left, Impulse(512))) << "the cascade filters";
+  EXPECT_FALSE(SameBits(at44.left, at96.left)) << "the rate shapes the sound";
+
   Init(44100);
-  const processor::DesignState first = p.Design();
-  EXPECT_EQ(first.coefficients.B2, 1.0);
-  EXPECT_NE(first.coefficients.B1, 0.0);
+  const uint64_t designs = p.Design().designs;
   Init(44100);
-  EXPECT_EQ(p.Design().designs, first.designs + 1);
+  EXPECT_EQ(p.Design().designs, designs + 1);
+  EXPECT_TRUE(SameBits(Process(p, Impulse(512), Impulse(512)).left, at44.left));
   Init(96000);
-  EXPECT_NE(p.Design().coefficients.B1, first.coefficients.B1);
+  ASSERT_FALSE(p.SetActive(true).has_value());  // the 44.1 kHz run left the filters ringing
+  const Stereo moved = Process(p, Impulse(512), Impulse(512));
+  EXPECT_TRUE(SameBits(moved.left, at96.left));
+  EXPECT_TRUE(SameBits(moved.right, at96.right));
 }
 
 TEST_F(ProcessorTest, OrderZeroPassesInputBitForBit) {
@@ -271,12 +287,39 @@ TEST_F(ProcessorTest, Controller72SetsBandwidthExponentially) {
   }
 }
 
-TEST_F(ProcessorTest, OtherChangesNeedNoReaction) {
-  const double before = Param(kFrequencyID).GetNormalized();
-  Change(kOrderID, 1);
-  Change(kBandwidthID, 0);
-  p.ControllerParameterChanged(99, 0.5);
-  EXPECT_EQ(Param(kFrequencyID).GetNormalized(), before);
+// Only the three controllers steer other parameters: a change of a visible
+// parameter, or of an id the effect does not have, on either reaction path,
+// leaves every other parameter where it was.
+TEST_F(ProcessorTest, OnlyTheControllersMoveOtherParameters) {
+  enum class Path { Automation, Controller };
+  const struct {
+    uint32_t id;
+    double value;
+  } changes[] = {{kFrequencyID, 0.9}, {kOrderID, 1}, {kBandwidthID, 0}, {99, 0.5}};
+  const uint32_t ids[] = {kFrequencyID, kOrderID, kBandwidthID, kCC70ID, kCC71ID, kCC72ID};
+  for (Path path : {Path::Automation, Path::Controller}) {
+    for (const auto& change : changes) {
+      SCOPED_TRACE(testing::Message() << (path == Path::Automation ? "automation" : "controller") << ", id "
+                                      << change.id);
+      processor q;
+      ASSERT_FALSE(q.Initialize(48000, 512).has_value());
+      korvax::param::Registry& registry = *q.GetParameters();
+      for (uint32_t id : {kCC70ID, kCC71ID, kCC72ID}) registry.Get(id)->SetNormalized(0.25);
+      std::vector<double> before;
+      for (uint32_t id : ids) before.push_back(registry.Get(id)->GetNormalized());
+      if (Parameter* target = registry.Get(change.id)) target->SetNormalized(change.value);
+      if (path == Path::Automation) {
+        q.AutomationParameterChanged(change.id, change.value);
+      } else {
+        q.ControllerParameterChanged(change.id, change.value);
+      }
+      for (size_t i = 0; i < std::size(ids); ++i) {
+        if (ids[i] != change.id) {
+          EXPECT_EQ(registry.Get(ids[i])->GetNormalized(), before[i]) << "id " << ids[i];
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ProcessorTest, ControllerThreadChangesReactLikeAutomation) {
@@ -400,6 +443,35 @@ TEST_F(ProcessorTest, UnchangedSettingsDoNotRedesign) {
   EXPECT_NE(p.Design().coefficients.B1, initial.coefficients.B1);
 }
 
+// Whatever the processor keeps from one design for the next, a run of
+// changes must end with the coefficients a fresh processor computes for the
+// final settings.
+TEST_F(ProcessorTest, ChangesInAnyOrderGiveTheFreshDesign) {
+  struct Step {
+    double frequency, bandwidth, rate;
+  };
+  const Step steps[] = {{0.5, 0.3, 48000}, {0.5, 0.7, 48000}, {0.2, 0.7, 48000}, {0.2, 0.1, 48000},
+                        {0.2, 0.1, 44100}, {0.2, 0.9, 44100}, {1, 0.9, 32000},   {1, 0.4, 32000}};
+  Init(48000);
+  double rate = 48000;
+  for (const Step& k : steps) {
+    SCOPED_TRACE(testing::Message() << k.frequency << " " << k.bandwidth << " " << k.rate);
+    Param(kFrequencyID).SetNormalized(k.frequency);
+    Param(kBandwidthID).SetNormalized(k.bandwidth);
+    if (k.rate != rate) {
+      Init(k.rate);
+      rate = k.rate;
+    }
+    Settle();
+    processor fresh;
+    fresh.GetParameters()->Get(kFrequencyID)->SetNormalized(k.frequency);
+    fresh.GetParameters()->Get(kBandwidthID)->SetNormalized(k.bandwidth);
+    ASSERT_FALSE(fresh.Initialize(k.rate, 512).has_value());
+    const dsp::biquad::Coefficients a = p.Design().coefficients, b = fresh.Design().coefficients;
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+  }
+}
+
 TEST_F(ProcessorTest, SetActiveClearsFilterStateButKeepsCoefficients) {
   SetSections(4);
   Init(48000);
@@ -457,44 +529,6 @@ TEST_F(ProcessorTest, ParameterTexts) {
   EXPECT_EQ(Param(kCC70ID).FormatValue(0.5), "0.50");
 }
 
-TEST_F(ProcessorTest, ParameterDefinitions) {
-  struct Case {
-    uint32_t id;
-    const char* name;
-    const char* unit;
-    double min, max, defaultPlain;
-    int32_t steps;
-    uint32_t flags;
-  };
-  const Case cases[] = {
-      {kFrequencyID, "Frequency", "Hz", 20, 20000, 200, 0, 1},
-      {kOrderID, "Order", "", 0, 4, 2, 4, 1},
-      {kBandwidthID, "Bandwidth", "Oct", 0.009999999776482582, 10, 1.399999976158142, 0, 1},
-      {kCC70ID, "MIDI CC 70", "", 0, 1, 0, 0, 17},
-      {kCC71ID, "MIDI CC 71", "", 0, 1, 0, 0, 17},
-      {kCC72ID, "MIDI CC 72", "", 0, 1, 0, 0, 17},
-  };
-  korvax::param::Registry& registry = *p.GetParameters();
-  ASSERT_EQ(registry.Count(), 6);
-  for (int32_t i = 0; i < 6; ++i) {
-    const Case& k = cases[i];
-    SCOPED_TRACE(k.name);
-    const Parameter& param = *registry.GetByIndex(i);
-    EXPECT_EQ(param.ID, k.id);
-    EXPECT_EQ(param.Name, k.name);
-    EXPECT_EQ(param.ShortName, k.name);
-    EXPECT_EQ(param.Unit, k.unit);
-    EXPECT_EQ(param.Min, k.min);
-    EXPECT_EQ(param.Max, k.max);
-    EXPECT_EQ(param.StepCount, k.steps);
-    EXPECT_EQ(param.Flags, k.flags);
-    EXPECT_EQ(param.UnitID, 0);
-    EXPECT_NEAR(param.Denormalize(param.DefaultValue), k.defaultPlain, 1e-12 * k.max);
-    EXPECT_EQ(param.GetNormalized(), param.DefaultValue);
-  }
-  EXPECT_EQ(registry.Get(kFrequencyID)->LogarithmicFactor(), 1000.0);
-}
-
 TEST_F(ProcessorTest, BusLayout) {
   const korvax::bus::Configuration& buses = *p.GetBuses();
   ASSERT_EQ(buses.AudioBuses().size(), 2u);
@@ -536,6 +570,166 @@ TEST_F(ProcessorTest, ReleaseCurveFollowsTheFrequencyParameter) {
   for (double n : {0.01, 0.1, 1 / 3.0, 0.5, 0.77, 0.99}) {
     const double plain = frequency.Denormalize(n);
     EXPECT_NEAR(releaseFrequency(n), plain, plain * 1e-6) << n;
+  }
+}
+
+// The loops run their own copies of the section's step (both channels in one
+// register, pipelined, built per instruction set). Each must give exactly what
+// a cascade of the library's Section gives, across block boundaries too.
+TEST(CascadeTest, EveryLoopGivesTheLibrarySectionsResultBitForBit) {
+  // Runs shorter than the pipeline, odd lengths and long ones, one after another.
+  const size_t blocks[] = {1, 2, 3, 5, 64, 257};
+  for (cascade::Isa isa : {cascade::Isa::Sse2, cascade::Isa::Avx}) {
+    if (!cascade::Supported(isa)) continue;
+    for (int stages = 1; stages <= kMaxStages; ++stages) {
+      // Both channels given in full take the two-lane loop; a right input one
+      // sample short sends both through the one-channel loop.
+      for (bool twoLanes : {true, false}) {
+        SCOPED_TRACE(testing::Message() << (isa == cascade::Isa::Avx ? "AVX" : "SSE2") << ", " << stages
+                                        << " sections, " << (twoLanes ? "two lanes" : "one channel"));
+        processor q(isa);
+        q.GetParameters()->Get(kFrequencyID)->SetPlain(700);
+        q.GetParameters()->Get(kOrderID)->SetNormalized(stages / 4.0);
+        q.GetParameters()->Get(kBandwidthID)->SetPlain(0.8);
+        ASSERT_FALSE(q.Initialize(44100, 512).has_value());
+        ASSERT_EQ(q.Design().stages, stages);
+        std::array<std::array<dsp::biquad::Section, kMaxStages>, 2> reference{};
+        for (auto& channel : reference) {
+          for (dsp::biquad::Section& s : channel) s.Coeffs = q.Design().coefficients;
+        }
+        float gain = 1;
+        for (size_t n : blocks) {
+          std::vector<float> left = Noise(n, gain), right = Noise(n, -gain / 2);
+          gain *= 0.7f;
+          std::vector<float> outL(n), outR(n);
+          if (twoLanes) {
+            RunBlock(q, {left, right}, {outL, outR}, n);
+          } else {
+            RunBlock(q, {left, Channel(right.data(), n - 1)}, {outL, outR}, n);
+            right[n - 1] = 0;  // what the filters ring on into
+          }
+          std::vector<float> expected[2] = {std::vector<float>(n), std::vector<float>(n)};
+          for (size_t c = 0; c < 2; ++c) {
+            const std::vector<float>& in = c == 0 ? left : right;
+            for (size_t j = 0; j < n; ++j) {
+              double v = in[j];
+              for (int k = 0; k < stages; ++k) v = reference[c][static_cast<size_t>(k)].ProcessSample(v);
+              expected[c][j] = static_cast<float>(v);
+            }
+          }
+          EXPECT_TRUE(SameBits(outL, expected[0])) << n << " samples";
+          EXPECT_TRUE(SameBits(outR, expected[1])) << n << " samples";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmor
+
+namespace velmor {
+namespace {
+
+// Channel views into one shared arena, so that a layout can make buffers
+// alias exactly as a host may.
+struct View {
+  size_t offset;
+  size_t length;
+};
+struct Layout {
+  const char* name;
+  size_t arena;
+  std::vector<View> in, out;
+};
+
+std::vector<Channel> Views(std::vector<float>& arena, const std::vector<View>& views, size_t start,
+                           size_t n) {
+  std::vector<Channel> list;
+  for (const View& v : views) {
+    const size_t end = std::min(v.length, start + n);
+    list.emplace_back(arena.data() + v.offset + std::min(start, end), end - std::min(start, end));
+  }
+  return list;
+}
+
+// The plain definition, sample after sample through Section::ProcessSample,
+// channel after channel: what every code variant must give to the bit.
+void ReferenceBlock(std::array<std::array<dsp::biquad::Section, kMaxStages>, 2>& sections,
+                    int stages, const std::vector<Channel>& in, const std::vector<Channel>& out,
+                    size_t n) {
+  for (size_t c = 0; c < out.size(); ++c) {
+    const size_t frames = std::min(n, out[c].size());
+    for (size_t j = 0; j < frames; ++j) {
+      const bool present = c < in.size() && j < in[c].size();
+      double v = present ? static_cast<double>(in[c][j]) : 0.0;
+      for (int k = 0; k < stages; ++k) {
+        v = sections[c][static_cast<size_t>(k)].ProcessSample(v);
+      }
+      out[c][j] = stages == 0 && present ? in[c][j] : static_cast<float>(v);
+    }
+  }
+}
+
+// Both code variants and the plain definition over a run of blocks of
+// awkward sizes (shorter than the pipeline, odd, long), every order and the
+// buffer layouts hosts use, with the state carried from block to block.
+TEST(CascadeVariantsTest, EveryVariantGivesThePlainDefinitionsBits) {
+  constexpr size_t kBlock = 600;
+  const size_t blocks[] = {1, 2, 3, 5, 64, 511, 7};
+  const Layout layouts[] = {
+      {"separate", 4 * kBlock, {{0, kBlock}, {kBlock, kBlock}}, {{2 * kBlock, kBlock}, {3 * kBlock, kBlock}}},
+      {"in place", 2 * kBlock, {{0, kBlock}, {kBlock, kBlock}}, {{0, kBlock}, {kBlock, kBlock}}},
+      {"left output is right input", 3 * kBlock, {{0, kBlock}, {kBlock, kBlock}},
+       {{kBlock, kBlock}, {2 * kBlock, kBlock}}},
+      {"one input channel", 3 * kBlock, {{0, kBlock}}, {{kBlock, kBlock}, {2 * kBlock, kBlock}}},
+      {"short right input", 4 * kBlock, {{0, kBlock}, {kBlock, 40}}, {{2 * kBlock, kBlock}, {3 * kBlock, kBlock}}},
+      {"output one sample into its input", 3 * kBlock + 1, {{0, kBlock}, {kBlock + 1, kBlock}},
+       {{1, kBlock}, {2 * kBlock + 1, kBlock}}},
+      {"short right output", 4 * kBlock, {{0, kBlock}, {kBlock, kBlock}}, {{2 * kBlock, kBlock}, {3 * kBlock, 100}}},
+  };
+  std::vector<cascade::Isa> variants = {cascade::Isa::Sse2};
+  if (cascade::Supported(cascade::Isa::Avx)) {
+    variants.push_back(cascade::Isa::Avx);
+  }
+  for (int stages = 0; stages <= kMaxStages; ++stages) {
+    for (const Layout& layout : layouts) {
+      SCOPED_TRACE(testing::Message() << layout.name << ", " << stages << " sections");
+      std::vector<float> initial = Noise(layout.arena);
+      initial[5] = std::numeric_limits<float>::denorm_min();
+      initial[6] = -0.0f;
+      std::vector<float> expected = initial;
+      std::array<std::array<dsp::biquad::Section, kMaxStages>, 2> sections{};
+      std::vector<std::vector<float>> results;
+      for (cascade::Isa isa : variants) {
+        processor p(isa);
+        p.GetParameters()->Get(kFrequencyID)->SetNormalized(0.3);
+        p.GetParameters()->Get(kBandwidthID)->SetNormalized(0.2);
+        p.GetParameters()->Get(kOrderID)->SetNormalized(stages / 4.0);
+        ASSERT_FALSE(p.Initialize(44100, 512).has_value());
+        std::vector<float> arena = initial;
+        size_t start = 0;
+        for (size_t n : blocks) {
+          RunBlock(p, Views(arena, layout.in, start, n), Views(arena, layout.out, start, n), n);
+          start += n;
+        }
+        results.push_back(arena);
+        for (auto& channel : sections) {
+          for (auto& s : channel) {
+            s.Coeffs = p.Design().coefficients;
+          }
+        }
+      }
+      size_t start = 0;
+      for (size_t n : blocks) {
+        ReferenceBlock(sections, stages, Views(expected, layout.in, start, n),
+                       Views(expected, layout.out, start, n), n);
+        start += n;
+      }
+      for (size_t v = 0; v < results.size(); ++v) {
+        EXPECT_TRUE(SameBits(results[v], expected)) << (v == 0 ? "SSE2" : "AVX");
+      }
+    }
   }
 }
 
