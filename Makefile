@@ -33,20 +33,21 @@ dist: build
 
 test: test-release test-memcheck test-asan test-tsan test-fuzz
 
+# Every suite runs against its own private X server (scripts/with-xvfb.sh).
 test-release: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	bash scripts/with-xvfb.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Whole plug-in lives under valgrind: no leak, no invalid access.
 test-memcheck: build
-	bash scripts/memcheck.sh $(BUILD)
+	bash scripts/with-xvfb.sh bash scripts/memcheck.sh $(BUILD)
 
 # The same suite with the address and undefined-behaviour sanitizers; any
 # report fails the run.
 test-asan: setup
 	cmake --preset asan -DKORVAX_WERROR=ON
 	cmake --build build/asan -j $(JOBS)
-	cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  bash scripts/with-xvfb.sh ctest --test-dir build/asan --output-on-failure -j $(JOBS)
 
 # The audio thread against the controller thread, under the thread sanitizer.
 test-tsan: setup

@@ -21,9 +21,13 @@ endfunction()
 # (version script); everything else stays inside. It carries its own C++
 # runtime and libgcc: hosts that ship or preload an older libstdc++ would
 # otherwise refuse to load it, and two plug-ins never share runtime state.
+# A test-only bundle may name a version script of its own (EXPORT_MAP).
 function(korvax_vst3_bundle target)
-  cmake_parse_arguments(ARG "" "NAME;ID;VERSION;VENDOR;URL;EMAIL;SUBCATEGORIES" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;ID;VERSION;VENDOR;URL;EMAIL;SUBCATEGORIES;EXPORT_MAP" "" ${ARGN})
   set(exports "${PROJECT_SOURCE_DIR}/cmake/vst3-exports.map")
+  if(ARG_EXPORT_MAP)
+    set(exports "${ARG_EXPORT_MAP}")
+  endif()
   target_link_options(${target} PRIVATE -Wl,--version-script=${exports} -static-libstdc++ -static-libgcc)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${exports})
   # The fuzzing build leaves the coverage hooks to the fuzzer executable.

@@ -11,6 +11,29 @@ constexpr std::size_t kSpanAllocatorCapacity = 256;
 
 using SampleGenerator = std::variant<SpanImageFilterRGBANN, SpanImageFilterRGBABilinear, SpanImageFilterRGBA>;
 
+// Every pixel present and fully opaque: then a fully covered destination
+// pixel takes the sample as it is.
+bool wholeAndOpaque(const Image& img) {
+  if (img.width <= 0 || img.height <= 0 || img.Data.empty()) {
+    return false;
+  }
+  const auto rowBytes = static_cast<std::size_t>(img.width) * 4;
+  for (int y = 0; y < img.height; ++y) {
+    const std::span<const std::uint8_t> row = img.renBuf.Row(y);
+    if (row.size() < rowBytes) {
+      return false;
+    }
+    for (std::size_t a = 3; a < rowBytes; a += 4) {
+      if (row[a] != 255) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool wholeNumber(double v) { return std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 1 << 30; }
+
 }  // namespace
 
 Graphics2D::Graphics2D()
@@ -156,6 +179,9 @@ Status Graphics2D::renderImage(const Image& img, int x1, int y1, int x2, int y2,
   mtx.Invert();
 
   rasterizer_.Reset();
+  if (directImageSpans_ && drawDirect(img, mtx, parallelogram)) {
+    return {};
+  }
   rasterizer_.SetFillingRule(evenOddFlag_ ? FillingRule::EvenOdd : FillingRule::NonZero);
   addCurrentPathToRasterizer();
 
@@ -181,6 +207,67 @@ Status Graphics2D::renderImage(const Image& img, int x1, int y1, int x2, int y2,
       },
       sample);
   return {};
+}
+
+// The destination as whole pixels [x1, x2) × [y1, y2) when the image lands
+// on an axis-aligned rectangle with integer edges that no clip box and no
+// surface edge cuts: then every pixel of it is fully covered and no other
+// pixel is touched.
+std::optional<std::array<int, 4>> Graphics2D::wholePixelTarget(const std::array<double, 6>& parallelogram) const {
+  if (!renBasePre_ || transform_.SHX != 0 || transform_.SHY != 0) {
+    return std::nullopt;
+  }
+  double ax = parallelogram[0], ay = parallelogram[1];
+  double bx = parallelogram[2], by = parallelogram[3];
+  double cx = parallelogram[4], cy = parallelogram[5];
+  transform_.Transform(ax, ay);
+  transform_.Transform(bx, by);
+  transform_.Transform(cx, cy);
+  if (ay != by || bx != cx) {
+    return std::nullopt;
+  }
+  for (double v : {ax, bx, by, cy}) {
+    if (!wholeNumber(v)) {
+      return std::nullopt;
+    }
+  }
+  const int x1 = static_cast<int>(std::min(ax, bx)), x2 = static_cast<int>(std::max(ax, bx));
+  const int y1 = static_cast<int>(std::min(by, cy)), y2 = static_cast<int>(std::max(by, cy));
+  const std::array<int, 4> box = renBasePre_->ClipBoxValue();  // inclusive
+  const bool inside = x1 < x2 && y1 < y2 && x1 >= 0 && y1 >= 0 && x2 <= rbuf_.Width() &&
+                      y2 <= rbuf_.Height() && x1 >= clipBox_[0] && y1 >= clipBox_[1] &&
+                      x2 <= clipBox_[2] && y2 <= clipBox_[3] && x1 >= box[0] && y1 >= box[1] &&
+                      x2 - 1 <= box[2] && y2 - 1 <= box[3];
+  if (!inside) {
+    return std::nullopt;
+  }
+  return std::array<int, 4>{x1, y1, x2, y2};
+}
+
+// The common editor draw without the rasteriser: an opaque image, bilinear,
+// scaled onto whole pixels and not clipped. A fully covered pixel blended
+// with an opaque sample becomes that sample, so writing the samples gives
+// the bytes of the general path. False when the draw is not of that kind.
+bool Graphics2D::drawDirect(const Image& img, const TransAffine& imageToSurface,
+                            const std::array<double, 6>& parallelogram) {
+  if (imageFilter_ != 1 || imageBlendColor_.A != 255 || rasterizer_.Gamma()[255] != 255) {
+    return false;
+  }
+  const std::optional<std::array<int, 4>> target = wholePixelTarget(parallelogram);
+  if (!target || !wholeAndOpaque(img)) {
+    return false;
+  }
+  const auto [x1, y1, x2, y2] = *target;
+  for (int y = y1; y < y2; ++y) {
+    if (rbuf_.Row(y).size() < static_cast<std::size_t>(x2) * 4) {
+      return false;
+    }
+  }
+  SpanInterpolatorLinear interpolator(imageToSurface);
+  for (int y = y1; y < y2; ++y) {
+    BilinearSpanDirect(img, interpolator, x1, y, x2 - x1, rbuf_.Row(y).data() + static_cast<std::size_t>(x1) * 4);
+  }
+  return true;
 }
 
 }  // namespace render::engine

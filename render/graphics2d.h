@@ -57,6 +57,12 @@ class Graphics2D {
   // The premultiplied renderer's clip box, absent until attached to a non-empty surface.
   std::optional<std::array<int, 4>> RendererClipBox() const;
 
+  // Whether an opaque image scaled onto whole pixels, bilinear and unclipped,
+  // is sampled straight into the surface (the default) or goes through the
+  // rasteriser like every other draw; both give the same bytes, which is
+  // what the switch lets tests check.
+  void DirectImageSpans(bool on) { directImageSpans_ = on; }
+
   Status TransformImageSimple(const Image* img, double dstX1, double dstY1, double dstX2, double dstY2);
   // Draws the source rectangle (integer pixels) into the destination rectangle.
   Status TransformImage(const Image* img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX1, double dstY1,
@@ -73,6 +79,8 @@ class Graphics2D {
   void updateRasterizerGamma();
   void setImagePathRect(double x1, double y1, double x2, double y2);
   Status renderImage(const Image& img, int x1, int y1, int x2, int y2, const std::array<double, 6>& parallelogram);
+  std::optional<std::array<int, 4>> wholePixelTarget(const std::array<double, 6>& parallelogram) const;
+  bool drawDirect(const Image& img, const TransAffine& imageToSurface, const std::array<double, 6>& parallelogram);
   void addCurrentPathToRasterizer();
 
   RenderingBuffer rbuf_;
@@ -89,6 +97,7 @@ class Graphics2D {
   Color lineColor_ = Black;
   double lineWidth_ = 1;
   int imageFilter_ = 1;
+  bool directImageSpans_ = true;
   ImageFilterLUT imageFilterLUT_;
   bool evenOddFlag_ = false;
   std::vector<Vertex> path_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <vector>
 
@@ -283,6 +285,79 @@ TEST(Graphics2DTest, FarAwayDestinationsDrawNothing) {
   ASSERT_TRUE(g.TransformImageSimple(&img, 1e300, 1e300, -1e300, 1e300));
   for (const std::uint8_t b : ctx.GetImage().Data()) {
     ASSERT_EQ(b, 0);
+  }
+}
+
+// Random pixels, all opaque unless a translucent one is asked for.
+Image randomImage(int w, int h, unsigned seed, bool oneTranslucent) {
+  std::mt19937 rng(seed);
+  std::vector<Color> pixels;
+  for (int i = 0; i < w * h; ++i) {
+    pixels.push_back({static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+                      static_cast<std::uint8_t>(rng()), 255});
+  }
+  if (oneTranslucent) {
+    pixels[static_cast<std::size_t>(w * h / 2)] = {10, 20, 30, 40};
+  }
+  return makeImage(w, h, pixels);
+}
+
+// The direct path for opaque scaled images must give the bytes of the
+// general rasteriser path, both where it applies and where its conditions
+// send the draw back to the general path.
+TEST(Graphics2DTest, DirectImageSpansGiveTheGeneralPathsBytes) {
+  struct Case {
+    const char* name;
+    int w, h;
+    double x1, y1, x2, y2;  // destination rectangle
+    double scaleX, scaleY;  // world transform, with a shift of 3, 2
+    bool translucent;
+    std::array<double, 4> clip;
+  };
+  constexpr std::array<double, 4> kFull{0, 0, 400, 300};
+  const Case cases[] = {
+      {"scale 1", 37, 23, 0, 0, 37, 23, 1, 1, false, kFull},
+      {"scale 2", 37, 23, 0, 0, 74, 46, 1, 1, false, kFull},
+      {"scale 3 at an offset", 41, 19, 5, 7, 128, 64, 1, 1, false, kFull},
+      {"scale 4", 29, 31, 0, 0, 116, 124, 1, 1, false, kFull},
+      {"scale 1.5", 40, 20, 1, 1, 61, 31, 1, 1, false, kFull},
+      {"scale 2.5 by 3.25", 16, 12, 0, 0, 40, 39, 1, 1, false, kFull},
+      {"shrunk", 90, 60, 0, 0, 45, 30, 1, 1, false, kFull},
+      {"world scale", 20, 10, 0, 0, 40, 20, 2, 3, false, kFull},
+      {"mirrored", 20, 10, 40, 0, 0, 20, 1, 1, false, kFull},
+      {"one translucent pixel", 37, 23, 0, 0, 74, 46, 1, 1, true, kFull},
+      {"fractional edges", 37, 23, 0.5, 0.25, 74.5, 46.75, 1, 1, false, kFull},
+      {"clipped", 37, 23, 0, 0, 74, 46, 1, 1, false, {10, 10, 50, 30}},
+      {"beyond the surface", 37, 23, 300, 200, 450, 292, 1, 1, false, kFull},
+  };
+  unsigned seed = 1;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Image img = randomImage(k.w, k.h, ++seed, k.translucent);
+    const auto draw = [&](bool direct) {
+      Context ctx = NewContext(400, 300);
+      ctx.Clear(Color{9, 8, 7, 255});
+      engine::Graphics2D& g = ctx.GetGraphics2D().Engine();
+      g.DirectImageSpans(direct);
+      TransAffine world;
+      world.SX = k.scaleX;
+      world.SY = k.scaleY;
+      world.TX = 3;
+      world.TY = 2;
+      g.Transform(world);
+      g.ClipBox(k.clip[0], k.clip[1], k.clip[2], k.clip[3]);
+      EXPECT_TRUE(ctx.GetGraphics2D().TransformImageSimple(&img, k.x1, k.y1, k.x2, k.y2));
+      const auto d = ctx.GetImage().Data();
+      return std::vector<std::uint8_t>(d.begin(), d.end());
+    };
+    Context cleared = NewContext(400, 300);
+    cleared.Clear(Color{9, 8, 7, 255});
+    const auto blank = cleared.GetImage().Data();
+    const std::vector<std::uint8_t> general = draw(false), direct = draw(true);
+    // The draw must have changed something, or the comparison shows nothing.
+    ASSERT_FALSE(std::equal(general.begin(), general.end(), blank.begin()));
+    ASSERT_EQ(direct, general) << "see " << testing::DumpPng("direct", direct, 400, 300) << " and "
+                               << testing::DumpPng("general", general, 400, 300);
   }
 }
 

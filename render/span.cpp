@@ -85,6 +85,48 @@ void SpanImageFilterRGBABilinear::Generate(std::span<Color> colors, int x, int y
   }
 }
 
+void BilinearSpanDirect(const engine::Image& img, SpanInterpolatorLinear& interpolator, int x, int y,
+                        int len, std::uint8_t* out) {
+  if (len <= 0) {
+    return;
+  }
+  // The same offsets, clamping and rounding as the bilinear generator.
+  constexpr int kHalf = 128;
+  const std::int64_t maxX = img.width - 1;
+  const std::int64_t maxY = img.height - 1;
+  interpolator.Begin(x + 0.5, y + 0.5, len);
+  std::int64_t rowOf = 0;  // the yl the row pointers belong to
+  const std::uint8_t* r0 = nullptr;
+  const std::uint8_t* r1 = nullptr;
+  for (int i = 0; i < len; ++i, out += 4) {
+    auto [xh, yh] = interpolator.Coordinates();
+    xh -= kHalf;
+    yh -= kHalf;
+    const std::int64_t xl = xh >> kSubpixelShift;
+    const std::int64_t yl = yh >> kSubpixelShift;
+    if (r0 == nullptr || yl != rowOf) {
+      // Along an axis-aligned span the row stays the same.
+      rowOf = yl;
+      r0 = img.renBuf.Row(static_cast<int>(std::clamp<std::int64_t>(yl, 0, maxY))).data();
+      r1 = img.renBuf.Row(static_cast<int>(std::clamp<std::int64_t>(yl + 1, 0, maxY))).data();
+    }
+    const auto fx = static_cast<std::uint32_t>(xh & kSubpixelMask);
+    const auto fy = static_cast<std::uint32_t>(yh & kSubpixelMask);
+    const std::size_t c0 = static_cast<std::size_t>(std::clamp<std::int64_t>(xl, 0, maxX)) * 4;
+    const std::size_t c1 = static_cast<std::size_t>(std::clamp<std::int64_t>(xl + 1, 0, maxX)) * 4;
+    const std::uint32_t w00 = (256 - fx) * (256 - fy);
+    const std::uint32_t w10 = fx * (256 - fy);
+    const std::uint32_t w01 = (256 - fx) * fy;
+    const std::uint32_t w11 = fx * fy;
+    for (int c = 0; c < 4; ++c) {
+      const std::uint32_t acc =
+          32768 + w00 * r0[c0 + c] + w10 * r0[c1 + c] + w01 * r1[c0 + c] + w11 * r1[c1 + c];
+      out[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(acc >> 16, 255));
+    }
+    interpolator.Next();
+  }
+}
+
 void SpanImageFilterRGBA::Generate(std::span<Color> colors, int x, int y) {
   if (colors.empty()) {
     return;

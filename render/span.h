@@ -101,6 +101,13 @@ class SpanImageFilterRGBABilinear : public SpanImageFilter {
   void Generate(std::span<Color> colors, int x, int y);
 };
 
+// The bytes SpanImageFilterRGBABilinear gives for one span of len pixels
+// starting at destination pixel (x, y), written straight to out (4 × len
+// bytes), without the per-pixel fetch through imagePixelFormat. Only for an
+// image with pixels and every row at least width × 4 bytes long.
+void BilinearSpanDirect(const engine::Image& img, SpanInterpolatorLinear& interpolator, int x, int y,
+                        int len, std::uint8_t* out);
+
 // Separable convolution with a weight table of any diameter; the result is
 // clamped to 0..255 and colours to at most alpha, since filters with negative
 // lobes can overshoot.

@@ -28,10 +28,8 @@ marker='<!-- end of the user part: make dist ships the text above -->'
 grep -qxF "$marker" "$root/README.md" || { echo "make-dist: README.md lacks its user-part marker" >&2; exit 1; }
 sed "/^$marker\$/,\$d" "$root/README.md" > "$stage/$name/README.md"
 cp "$root/LICENSE" "$stage/$name/LICENSE"
-# Licences of the assets the plug-in embeds (the caption font's).
-for licence in "$root"/plugins/filter/velmor/art/LICENSE-*.txt; do
-  if [ -e "$licence" ]; then cp "$licence" "$stage/$name/"; fi
-done
+# The plug-in embeds glyphs of this font in its caption atlas.
+cp "$root/plugins/filter/velmor/art/LiberationSans-LICENSE.txt" "$stage/$name/LiberationSans-LICENSE.txt"
 
 archive="$out/$name.tar.gz"
 tar --create --format=gnu --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner \

@@ -1,12 +1,15 @@
 #!/bin/bash
 # Leak and invalid-access check of whole plug-in lives through the built
 # bundle, under valgrind's memcheck. Usage: scripts/memcheck.sh BUILD_DIR
-# (build the targets velmor_vst3, velmor_lifecycle and velmor-host first).
+# (build the targets velmor_vst3, velmor_lifecycle, velmor-host,
+# editorprobe_vst3 and editorprobe_view_lifecycle first).
 #
 # Runs: the lifecycle program (create, initialise, set up, process with
 # automation and MIDI events, save, load into a second instance, terminate,
-# release, unload) and velmor-host state save, state load and render with
-# automation and a loaded state. Any definite or indirect leak, any invalid
+# release, unload), velmor-host state save, state load and render with
+# automation and a loaded state, and the editor view lifecycle (views opened
+# and closed repeatedly by two hosts, with timers, resizes and a removal from
+# inside an edit notification). Any definite or indirect leak, any invalid
 # access and any failing run makes the script fail.
 set -u
 
@@ -18,7 +21,9 @@ build=$(cd "$1" && pwd) || exit 2
 bundle="$build/Velmor.vst3"
 lifecycle="$build/tests/velmor_lifecycle"
 host="$build/tools/velmor-host/velmor-host"
-for f in "$bundle/Contents/x86_64-linux/Velmor.so" "$lifecycle" "$host"; do
+views="$build/tests/editorprobe/editorprobe_view_lifecycle"
+for f in "$bundle/Contents/x86_64-linux/Velmor.so" "$lifecycle" "$host" \
+  "$build/EditorProbe.vst3/Contents/x86_64-linux/EditorProbe.so" "$views"; do
   [ -e "$f" ] || { echo "memcheck: missing $f" >&2; exit 2; }
 done
 
@@ -59,6 +64,7 @@ memcheck "velmor-host state save" "$host" state save "$bundle" "$work/state.bin"
 memcheck "velmor-host state load" "$host" state load "$bundle" "$work/state.bin"
 memcheck "velmor-host render --automate --state" "$host" render "$bundle" "$work/out.wav" \
   --automate "$work/automation.txt" --state "$work/state.bin" --block 300
+memcheck "editorprobe_view_lifecycle" "$views"
 
 if [ $failed -ne 0 ]; then
   echo "memcheck: FAILED"

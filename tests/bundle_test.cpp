@@ -48,8 +48,13 @@ TEST(Bundle, ExportsExactlyTheThreeModuleFunctions) {
 // Hosts that ship or preload their own C++ runtime, and distributions without
 // our libraries, load only a module that needs nothing beyond the C library
 // (with its loader and libm) and libxcb.
-const std::set<std::string> kLibrariesOnEveryDesktop = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2",
-                                                       "libxcb.so.1"};
+// The sanitizer builds add their runtimes, which the executable brings along.
+const std::set<std::string> kLibrariesOnEveryDesktop = {
+    "libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2", "libxcb.so.1",
+#ifdef __SANITIZE_ADDRESS__
+    "libasan.so.8", "libubsan.so.1",
+#endif
+};
 
 class SelfContained : public ::testing::TestWithParam<const char*> {};
 

@@ -24,6 +24,7 @@ listing="$(tar -tzf "$first")"
 [ "$listing" = "$(LC_ALL=C sort <<<"$listing")" ] || fail "entries not sorted: $listing"
 expected="$name/
 $name/LICENSE
+$name/LiberationSans-LICENSE.txt
 $name/README.md
 $name/Velmor.vst3/
 $name/Velmor.vst3/Contents/
@@ -31,10 +32,6 @@ $name/Velmor.vst3/Contents/Resources/
 $name/Velmor.vst3/Contents/Resources/moduleinfo.json
 $name/Velmor.vst3/Contents/x86_64-linux/
 $name/Velmor.vst3/Contents/x86_64-linux/Velmor.so"
-for licence in "$source_dir"/plugins/filter/velmor/art/LICENSE-*.txt; do
-  if [ -e "$licence" ]; then expected="$expected
-$name/$(basename "$licence")"; fi
-done
 [ "$listing" = "$(LC_ALL=C sort <<<"$expected")" ] || fail "entries:
 $listing
 expected:
@@ -54,6 +51,8 @@ unpacked="$work/unpacked/$name"
 cmp -s "$unpacked/Velmor.vst3/Contents/x86_64-linux/Velmor.so" \
   "$build_dir/Velmor.vst3/Contents/x86_64-linux/Velmor.so" || fail "shipped Velmor.so differs from the build"
 cmp -s "$unpacked/LICENSE" "$source_dir/LICENSE" || fail "LICENSE differs"
+cmp -s "$unpacked/LiberationSans-LICENSE.txt" "$source_dir/plugins/filter/velmor/art/LiberationSans-LICENSE.txt" ||
+  fail "the font's licence differs"
 grep -q '^## Installing$' "$unpacked/README.md" || fail "README lacks the installing section"
 if grep -q -e '^## Building from source' -e 'end of the user part' "$unpacked/README.md"; then
   fail "README carries the developer part"

@@ -35,6 +35,11 @@ using EditorTimerStop = std::function<void()>;
 
 // What the editor is given at creation. A context made without the
 // framework's functions (default-constructed) answers "not implemented".
+//
+// The host may remove or release the view from inside any host call these
+// make. The editor is kept alive through that only while the framework is
+// calling it (Attach, Remove, Resize, input, scale, timer ticks), so call
+// the context from there and check afterwards that you are still attached.
 class EditorContext {
  public:
   using ResizeFunction = std::function<Status(EditorSize)>;

@@ -16,12 +16,21 @@
 namespace korvax::plugin {
 namespace {
 
-// Runs `f` on every way out of a scope, exceptions included.
+// Runs `f` on every way out of a scope, exceptions included. It may run
+// while a fault unwinds, so a fault of its own is logged, never thrown on.
 template <class F>
 class atExit {
  public:
   explicit atExit(F f) : f_(std::move(f)) {}
-  ~atExit() { f_(); }
+  ~atExit() {
+    try {
+      f_();
+    } catch (const std::exception& e) {
+      logPanic("editorViewBridge", e.what());
+    } catch (...) {
+      logPanic("editorViewBridge", "unknown fault");
+    }
+  }
   atExit(const atExit&) = delete;
   atExit& operator=(const atExit&) = delete;
 

@@ -2,17 +2,19 @@
 // optional calls, mono and stereo files against effects of the other kind,
 // and bench's per-bundle settings and the order of its rounds as the
 // bundles saw them.
+#include "host/plugin.h"
+
 #include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,6 +172,43 @@ TEST_F(LenientHost, RendersWhateverOptionalCallIsDeclined) {
     }
 }
 
+// host::Plugin stays strict unless asked: tests of a plug-in see every refusal.
+TEST(LenientPlugin, DeclinedOptionalCallsFailOnlyAStrictHost) {
+    struct Case {
+        const char* refuse;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"setComponentHandler", "IEditController::setComponentHandler failed with kNotImplemented (3)"},
+        {"activateBus", "IComponent::activateBus failed with kNotImplemented (3)"},
+        {"setProcessing", "IAudioProcessor::setProcessing failed with kNotImplemented (3)"},
+        {"getControllerClassId", "the component has no edit controller (getControllerClassId answered "
+                                 "kNotImplemented (3))"},
+    };
+    for (const Case& c : cases) {
+        for (bool lenient : {false, true}) {
+            SCOPED_TRACE(std::string(c.refuse) + (lenient ? " lenient" : " strict"));
+            setenv("LENIENT_REFUSE", c.refuse, 1);  // read when the factory is handed out
+            auto plugin = host::Plugin::Load(LENIENT_BUNDLE);
+            unsetenv("LENIENT_REFUSE");
+            ASSERT_TRUE(plugin) << plugin.error();
+            host::Plugin& p = **plugin;
+            if (lenient) p.AcceptOptionalRefusals();
+            host::Status s = p.Initialize();
+            if (s) s = p.ActivateBuses();
+            if (s) s = p.SetupProcessing(48000, 512);
+            if (s) s = p.SetActive(true);
+            if (s) s = p.SetProcessing(true);
+            if (lenient) {
+                EXPECT_TRUE(s) << s.error();
+            } else {
+                ASSERT_FALSE(s);
+                EXPECT_EQ(s.error(), c.error);
+            }
+        }
+    }
+}
+
 TEST_F(LenientHost, RefusalsThatStopNameTheCallAndTheResult) {
     struct Case {
         const char* refuse;
@@ -240,10 +279,17 @@ struct ProcessCall {
 };
 
 std::vector<ProcessCall> processCalls(const std::string& log) {
-    static const std::regex line(R"((\S+) process seq=(\d+) samples=(\d+) value=(\S+))");
     std::multimap<unsigned long, ProcessCall> bySequence;
-    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
-        bySequence.insert({std::stoul((*it)[2]), {(*it)[1], std::stoi((*it)[3]), std::stod((*it)[4])}});
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        char instance[64];
+        unsigned long seq = 0;
+        int samples = 0;
+        double value = 0;
+        if (std::sscanf(line.c_str(), "%63s process seq=%lu samples=%d value=%lf", instance, &seq, &samples,
+                        &value) == 4)
+            bySequence.insert({seq, {instance, samples, value}});
+    }
     std::vector<ProcessCall> calls;
     for (const auto& [seq, call] : bySequence) calls.push_back(call);
     return calls;
@@ -255,11 +301,13 @@ TEST_F(LenientHost, BenchRoundsTakeTurnsEachAFullPassWithItsOwnSettings) {
     const HostRun run = Host({"bench", LENIENT_BUNDLE, "--set", "Gain=0.25", LENIENT_BUNDLE, "--set", "Gain=text:0.75",
                           "--seconds", "0.05", "--block", "256", "--rate", "44100"});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::smatch said;
-    ASSERT_TRUE(std::regex_search(run.out, said, std::regex(R"((\d+) frames at 44100 Hz; (\d+) warm-up round, then (\d+) timed rounds)")))
+    int block = 0, frames = 0, warmUp = 0, timed = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str(), "block %d, %d frames at 44100 Hz; %d warm-up round, then %d timed rounds",
+                          &block, &frames, &warmUp, &timed),
+              4)
         << run.out;
-    const int frames = std::stoi(said[1]);
-    const size_t rounds = std::stoul(said[2]) + std::stoul(said[3]);
+    const auto rounds = static_cast<size_t>(warmUp + timed);
+    EXPECT_EQ(block, 256);
     EXPECT_EQ(frames, 2205);
 
     const std::string log = Log();
@@ -308,6 +356,12 @@ TEST_F(LenientHost, BenchGivesEachSettingToTheBundleItFollows) {
     const HostRun misplaced = Host({"bench", LENIENT_BUNDLE, "--set", "Trim=0.5", LENIENT_MONO_BUNDLE, "--seconds", "0.02"});
     EXPECT_EQ(misplaced.status, 1);
     EXPECT_EQ(misplaced.err, std::string("velmor-host: ") + LENIENT_BUNDLE + ": unknown parameter \"Trim\"\n");
+
+    // Before any bundle a setting belongs to none.
+    const HostRun first = Host({"bench", "--set", "Gain=0.5", LENIENT_BUNDLE});
+    EXPECT_EQ(first.status, 1);
+    EXPECT_EQ(first.err,
+              "velmor-host: --set Gain comes before any BUNDLE; put each --set after the bundle it belongs to\n");
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ struct FreeTypeLibrary {
   }
 };
 
-std::string freeTypeError(const char* what, FT_Error err) { return std::string(what) + " (FreeType error " + std::to_string(err) + ")"; }
+std::string freeTypeError(const char* what, FT_Error err) {
+  return std::string(what) + " (FreeType error " + std::to_string(err) + ")";
+}
 
 bool fitsSigned(long v) { return v >= -128 && v <= 127; }
 
@@ -70,7 +72,8 @@ std::expected<std::vector<std::uint8_t>, std::string> RenderGlyphRecords(const s
       {75, ".BFSWaegqrst"},
   }};
   FreeTypeLibrary ft;
-  if (FT_Error err = FT_Init_FreeType(&ft.lib); err != 0) return std::unexpected(freeTypeError("cannot start FreeType", err));
+  if (FT_Error err = FT_Init_FreeType(&ft.lib); err != 0)
+    return std::unexpected(freeTypeError("cannot start FreeType", err));
   if (FT_Error err = FT_New_Face(ft.lib, fontPath.c_str(), 0, &ft.face); err != 0) {
     return std::unexpected(freeTypeError(("cannot open font " + fontPath).c_str(), err));
   }

@@ -13,6 +13,7 @@ int RunInfo(const Args& args);
 int RunRender(const Args& args);
 int RunBench(const Args& args);
 int RunState(const Args& args);
+int RunScreenshot(const Args& args);
 
 // Prints "velmor-host: MESSAGE" to standard error and returns 1.
 int Fail(const std::string& message);

@@ -85,16 +85,6 @@ void throwIfFailed(const korvax::Status& err) {
   }
 }
 
-bool uniformCoefficients(const std::array<dsp::biquad::Section, kMaxStages>& sections, int stages) {
-  for (int k = 1; k < stages; ++k) {
-    if (std::memcmp(&sections[static_cast<size_t>(k)].Coeffs, &sections[0].Coeffs,
-                    sizeof(dsp::biquad::Coefficients)) != 0) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool overlap(const float* a, const float* b, size_t frames) {
   const auto x = reinterpret_cast<uintptr_t>(a);
   const auto y = reinterpret_cast<uintptr_t>(b);
@@ -109,12 +99,12 @@ bool overlapsAtOffset(const float* in, const float* out, size_t frames) {
 }
 
 // Both channels in one loop when their buffers are independent; false
-// leaves them to the channel-by-channel loop.
+// leaves them to the channel-by-channel loop. refresh gives all eight
+// sections the same coefficients, as the pair loop needs.
 bool filterPair(const cascade::Kernels& kernels,
                 std::array<std::array<dsp::biquad::Section, kMaxStages>, 2>& channels, int stages,
                 const korvax::process::Context& ctx, size_t n) {
-  if (stages == 0 || ctx.Output.size() < 2 || ctx.Input.size() < 2 ||
-      !uniformCoefficients(channels[0], stages) || !uniformCoefficients(channels[1], stages)) {
+  if (stages == 0 || ctx.Output.size() < 2 || ctx.Input.size() < 2) {
     return false;
   }
   const Channel inL = ctx.Input[0], inR = ctx.Input[1];
@@ -282,15 +272,25 @@ void processor::refresh(bool force) {
   bandwidth = bw;
 
   const double fc = std::min(f, kNyquistLimit * rate);
-  const double w0 = kTwoPi * fc / rate;
-  const double cosW0 = std::cos(w0);
-  const double sinW0 = std::sin(w0);
-  const double x = kHalfLn2 * std::sqrt((cosW0 + 1) * 0.5) * bw * w0 / sinW0;
+  if (fc != angle.fc || rate != angle.rate) {
+    // A bandwidth change keeps the angle: its sine and cosine are reused.
+    const double w0 = kTwoPi * fc / rate;
+    const double cosW0 = std::cos(w0);
+    const double sinW0 = std::sin(w0);
+    angle = {fc,
+             rate,
+             w0,
+             cosW0,
+             sinW0,
+             kHalfLn2 * std::sqrt((cosW0 + 1) * 0.5),
+             dsp::design::normalizedW0(fc, rate).OK};
+  }
+  // x = ln 2 / 2 · √((cos w0 + 1) / 2) · bw · w0 / sin w0, left to right.
+  const double x = angle.scale * bw * angle.w0 / angle.sinW0;
   const double q = 1 / (2 * std::sinh(x));
   // Allpass(fc, q, rate), computed here so that Q and the design share one cos and sin of w0.
-  const dsp::biquad::Coefficients coefficients = dsp::design::normalizedW0(fc, rate).OK
-                                                     ? dsp::design::AllpassAt(cosW0, sinW0, q)
-                                                     : dsp::biquad::kIdentity;
+  const dsp::biquad::Coefficients coefficients =
+      angle.valid ? dsp::design::AllpassAt(angle.cosW0, angle.sinW0, q) : dsp::biquad::kIdentity;
   for (Sections& sections : channels) {
     for (dsp::biquad::Section& s : sections) {
       s.Coeffs = coefficients;

@@ -95,6 +95,18 @@ class processor final : public korvax::plugin::Processor,
     double normalized = std::numeric_limits<double>::quiet_NaN();
     float released = 0;
   } memo;
+
+  // The design angle of the last coefficients and what follows from it
+  // alone, kept for changes of the bandwidth only.
+  struct angleMemo {
+    double fc = std::numeric_limits<double>::quiet_NaN();
+    double rate = 0;
+    double w0 = 0;
+    double cosW0 = 0;
+    double sinW0 = 0;
+    double scale = 0;  // ln 2 / 2 · √((cos w0 + 1) / 2)
+    bool valid = false;
+  } angle;
 };
 
 }  // namespace velmor

@@ -443,6 +443,35 @@ TEST_F(ProcessorTest, UnchangedSettingsDoNotRedesign) {
   EXPECT_NE(p.Design().coefficients.B1, initial.coefficients.B1);
 }
 
+// Whatever the processor keeps from one design for the next, a run of
+// changes must end with the coefficients a fresh processor computes for the
+// final settings.
+TEST_F(ProcessorTest, ChangesInAnyOrderGiveTheFreshDesign) {
+  struct Step {
+    double frequency, bandwidth, rate;
+  };
+  const Step steps[] = {{0.5, 0.3, 48000}, {0.5, 0.7, 48000}, {0.2, 0.7, 48000}, {0.2, 0.1, 48000},
+                        {0.2, 0.1, 44100}, {0.2, 0.9, 44100}, {1, 0.9, 32000},   {1, 0.4, 32000}};
+  Init(48000);
+  double rate = 48000;
+  for (const Step& k : steps) {
+    SCOPED_TRACE(testing::Message() << k.frequency << " " << k.bandwidth << " " << k.rate);
+    Param(kFrequencyID).SetNormalized(k.frequency);
+    Param(kBandwidthID).SetNormalized(k.bandwidth);
+    if (k.rate != rate) {
+      Init(k.rate);
+      rate = k.rate;
+    }
+    Settle();
+    processor fresh;
+    fresh.GetParameters()->Get(kFrequencyID)->SetNormalized(k.frequency);
+    fresh.GetParameters()->Get(kBandwidthID)->SetNormalized(k.bandwidth);
+    ASSERT_FALSE(fresh.Initialize(k.rate, 512).has_value());
+    const dsp::biquad::Coefficients a = p.Design().coefficients, b = fresh.Design().coefficients;
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+  }
+}
+
 TEST_F(ProcessorTest, SetActiveClearsFilterStateButKeepsCoefficients) {
   SetSections(4);
   Init(48000);
@@ -591,6 +620,114 @@ TEST(CascadeTest, EveryLoopGivesTheLibrarySectionsResultBitForBit) {
           EXPECT_TRUE(SameBits(outL, expected[0])) << n << " samples";
           EXPECT_TRUE(SameBits(outR, expected[1])) << n << " samples";
         }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmor
+
+namespace velmor {
+namespace {
+
+// Channel views into one shared arena, so that a layout can make buffers
+// alias exactly as a host may.
+struct View {
+  size_t offset;
+  size_t length;
+};
+struct Layout {
+  const char* name;
+  size_t arena;
+  std::vector<View> in, out;
+};
+
+std::vector<Channel> Views(std::vector<float>& arena, const std::vector<View>& views, size_t start,
+                           size_t n) {
+  std::vector<Channel> list;
+  for (const View& v : views) {
+    const size_t end = std::min(v.length, start + n);
+    list.emplace_back(arena.data() + v.offset + std::min(start, end), end - std::min(start, end));
+  }
+  return list;
+}
+
+// The plain definition, sample after sample through Section::ProcessSample,
+// channel after channel: what every code variant must give to the bit.
+void ReferenceBlock(std::array<std::array<dsp::biquad::Section, kMaxStages>, 2>& sections,
+                    int stages, const std::vector<Channel>& in, const std::vector<Channel>& out,
+                    size_t n) {
+  for (size_t c = 0; c < out.size(); ++c) {
+    const size_t frames = std::min(n, out[c].size());
+    for (size_t j = 0; j < frames; ++j) {
+      const bool present = c < in.size() && j < in[c].size();
+      double v = present ? static_cast<double>(in[c][j]) : 0.0;
+      for (int k = 0; k < stages; ++k) {
+        v = sections[c][static_cast<size_t>(k)].ProcessSample(v);
+      }
+      out[c][j] = stages == 0 && present ? in[c][j] : static_cast<float>(v);
+    }
+  }
+}
+
+// Both code variants and the plain definition over a run of blocks of
+// awkward sizes (shorter than the pipeline, odd, long), every order and the
+// buffer layouts hosts use, with the state carried from block to block.
+TEST(CascadeVariantsTest, EveryVariantGivesThePlainDefinitionsBits) {
+  constexpr size_t kBlock = 600;
+  const size_t blocks[] = {1, 2, 3, 5, 64, 511, 7};
+  const Layout layouts[] = {
+      {"separate", 4 * kBlock, {{0, kBlock}, {kBlock, kBlock}}, {{2 * kBlock, kBlock}, {3 * kBlock, kBlock}}},
+      {"in place", 2 * kBlock, {{0, kBlock}, {kBlock, kBlock}}, {{0, kBlock}, {kBlock, kBlock}}},
+      {"left output is right input", 3 * kBlock, {{0, kBlock}, {kBlock, kBlock}},
+       {{kBlock, kBlock}, {2 * kBlock, kBlock}}},
+      {"one input channel", 3 * kBlock, {{0, kBlock}}, {{kBlock, kBlock}, {2 * kBlock, kBlock}}},
+      {"short right input", 4 * kBlock, {{0, kBlock}, {kBlock, 40}}, {{2 * kBlock, kBlock}, {3 * kBlock, kBlock}}},
+      {"output one sample into its input", 3 * kBlock + 1, {{0, kBlock}, {kBlock + 1, kBlock}},
+       {{1, kBlock}, {2 * kBlock + 1, kBlock}}},
+      {"short right output", 4 * kBlock, {{0, kBlock}, {kBlock, kBlock}}, {{2 * kBlock, kBlock}, {3 * kBlock, 100}}},
+  };
+  std::vector<cascade::Isa> variants = {cascade::Isa::Sse2};
+  if (cascade::Supported(cascade::Isa::Avx)) {
+    variants.push_back(cascade::Isa::Avx);
+  }
+  for (int stages = 0; stages <= kMaxStages; ++stages) {
+    for (const Layout& layout : layouts) {
+      SCOPED_TRACE(testing::Message() << layout.name << ", " << stages << " sections");
+      std::vector<float> initial = Noise(layout.arena);
+      initial[5] = std::numeric_limits<float>::denorm_min();
+      initial[6] = -0.0f;
+      std::vector<float> expected = initial;
+      std::array<std::array<dsp::biquad::Section, kMaxStages>, 2> sections{};
+      std::vector<std::vector<float>> results;
+      for (cascade::Isa isa : variants) {
+        processor p(isa);
+        p.GetParameters()->Get(kFrequencyID)->SetNormalized(0.3);
+        p.GetParameters()->Get(kBandwidthID)->SetNormalized(0.2);
+        p.GetParameters()->Get(kOrderID)->SetNormalized(stages / 4.0);
+        ASSERT_FALSE(p.Initialize(44100, 512).has_value());
+        std::vector<float> arena = initial;
+        size_t start = 0;
+        for (size_t n : blocks) {
+          RunBlock(p, Views(arena, layout.in, start, n), Views(arena, layout.out, start, n), n);
+          start += n;
+        }
+        results.push_back(arena);
+        for (auto& channel : sections) {
+          for (auto& s : channel) {
+            s.Coeffs = p.Design().coefficients;
+          }
+        }
+      }
+      size_t start = 0;
+      for (size_t n : blocks) {
+        ReferenceBlock(sections, stages, Views(expected, layout.in, start, n),
+                       Views(expected, layout.out, start, n), n);
+        start += n;
+      }
+      for (size_t v = 0; v < results.size(); ++v) {
+        EXPECT_TRUE(SameBits(results[v], expected)) << (v == 0 ? "SSE2" : "AVX");
       }
     }
   }

@@ -1,13 +1,18 @@
-// The library's start-up registration: the Velmor product and its one class.
+// The library's start-up registration: the Velmor product and its one class,
+// and the editor's dial frames.
 #include <memory>
 
 #include "korvax/plugin/startup.h"
 #include "morla/product/product.h"
+#include "plugins/filter/velmor/editor_art.h"
 #include "plugins/filter/velmor/product.h"
 
 namespace {
 
 void registerVelmor() {
+  // Decoded once here; a damaged strip is logged and leaves the plug-in
+  // without an editor, never without its audio.
+  velmor::velmorDialImages();
   morla::product::Product product{
       "Velmor",
       {"Morla Project", "https://morlaproject.org", ""},
