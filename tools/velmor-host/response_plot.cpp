@@ -185,36 +185,42 @@ ValueAxis NiceAxis(double lo, double hi, double minSpan, const std::vector<doubl
     auto axis = [&](double step) {
         return ValueAxis{std::floor(lo / step + kSnap) * step, std::ceil(hi / step - kSnap) * step, step};
     };
+    auto fits = [&](const ValueAxis& a) { return (a.high - a.low) / a.step <= maxSteps + 1e-9; };
     for (double step : steps) {
         const ValueAxis a = axis(step);
-        if ((a.high - a.low) / step <= maxSteps + 1e-9) return a;
+        if (fits(a)) return a;
     }
-    return axis(steps.back());
+    // Beyond the list: 1, 2 or 5 × 10^k, as large as it takes.
+    for (double decade = steps.back();; decade *= 10)
+        for (double m : {1.0, 2.0, 5.0}) {
+            const ValueAxis a = axis(m * decade);
+            if (fits(a)) return a;
+        }
 }
 
 // A twentieth of the span is left free beyond each end that gets a margin,
 // so no curve runs along a panel's frame.
 constexpr double kMargin = 0.05;
 
-ValueAxis PhaseAxis(const Response& r) {
+ValueAxis PhaseAxis(const Response& r, int maxSteps) {
     auto [lo, hi] = rangeOf(r, &ChannelCurves::phaseDegrees);
     lo = std::min(lo, 0.0);
     hi = std::max(hi, 0.0);
     const double margin = (hi - lo) * kMargin;
-    return NiceAxis(lo - margin, hi + margin, 90, DegreeSteps(), 10);
+    return NiceAxis(lo - margin, hi + margin, 90, DegreeSteps(), maxSteps);
 }
 
-ValueAxis DelayAxis(const Response& r) {
+ValueAxis DelayAxis(const Response& r, int maxSteps) {
     auto [lo, hi] = rangeOf(r, &ChannelCurves::groupDelayMs);
     // Delays are mostly positive: the axis starts at 0 unless one is not.
     const double margin = (std::max(hi, 0.0) - std::min(lo, 0.0)) * kMargin;
-    return NiceAxis(lo < 0 ? lo - margin : 0.0, std::max(hi, 0.0) + margin, 0.1, DecadeSteps(), 6);
+    return NiceAxis(lo < 0 ? lo - margin : 0.0, std::max(hi, 0.0) + margin, 0.1, DecadeSteps(), maxSteps);
 }
 
-ValueAxis MagnitudeAxis(const Response& r) {
+ValueAxis MagnitudeAxis(const Response& r, int maxSteps) {
     const auto [lo, hi] = rangeOf(r, &ChannelCurves::magnitudeDb);
     const double margin = (hi - lo) * kMargin;
-    return NiceAxis(lo - margin, hi + margin, 1, DecadeSteps(), 4);
+    return NiceAxis(lo - margin, hi + margin, 1, DecadeSteps(), maxSteps);
 }
 
 const std::vector<double>& DecadeSteps() {
@@ -247,6 +253,11 @@ std::string TickLabel(double value, double step) {
 std::string FrequencyLabel(double hz) {
     if (hz < 1000) return Shortest(hz);
     return Shortest(hz / 1000) + "k";
+}
+
+int LabelledSteps(const PlotLayout::Panel& panel) {
+    constexpr int kLabelSpacing = 24;  // pixels between value labels, at least
+    return std::clamp((panel.bottom - panel.top) / kLabelSpacing, 2, 10);
 }
 
 double PlotLayout::X(double hz) const {
@@ -298,9 +309,9 @@ std::vector<std::uint8_t> DrawResponsePlot(const Response& response, const std::
     Canvas canvas(size);
     const PlotLayout layout = LayOut(size, response.frequencies.empty() ? 24000 : response.frequencies.back());
 
-    const ValueAxis phase = PhaseAxis(response);
-    const ValueAxis delay = DelayAxis(response);
-    const ValueAxis magnitude = MagnitudeAxis(response);
+    const ValueAxis phase = PhaseAxis(response, LabelledSteps(layout.phase));
+    const ValueAxis delay = DelayAxis(response, LabelledSteps(layout.delay));
+    const ValueAxis magnitude = MagnitudeAxis(response, LabelledSteps(layout.magnitude));
 
     drawPanel(canvas, text, layout, layout.phase, phase, "Phase (deg)", response, &ChannelCurves::phaseDegrees);
     drawPanel(canvas, text, layout, layout.delay, delay, "Group delay (ms)", response, &ChannelCurves::groupDelayMs);

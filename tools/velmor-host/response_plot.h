@@ -33,15 +33,17 @@ struct ValueAxis {
 
 // The axis for values between lo and hi (either order; NaN and infinities
 // are left out by the caller): the smallest of `steps` (ascending) that needs
-// at most `maxSteps` intervals, ends widened to whole steps, and at least
-// `minSpan` wide around the values' middle so a flat curve sits mid-panel.
+// at most `maxSteps` intervals, or past the last of them 1, 2 or 5 times its
+// powers of ten; ends widened to whole steps, and at least `minSpan` wide
+// around the values' middle so a flat curve sits mid-panel.
 ValueAxis NiceAxis(double lo, double hi, double minSpan, const std::vector<double>& steps, int maxSteps);
 
-// The axes of a response's three panels: every finite value inside, with a
-// margin so no curve runs along a frame; phase and delay include 0.
-ValueAxis PhaseAxis(const Response& response);
-ValueAxis DelayAxis(const Response& response);
-ValueAxis MagnitudeAxis(const Response& response);
+// The axes of a response's three panels, in at most maxSteps steps: every
+// finite value inside, with a margin so no curve runs along a frame; phase
+// and delay include 0.
+ValueAxis PhaseAxis(const Response& response, int maxSteps);
+ValueAxis DelayAxis(const Response& response, int maxSteps);
+ValueAxis MagnitudeAxis(const Response& response, int maxSteps);
 
 // The steps 1, 2, 5 × 10^k from 10^-4 up to 10^6.
 const std::vector<double>& DecadeSteps();
@@ -66,6 +68,8 @@ struct PlotLayout {
     double X(double hz) const;
 };
 PlotLayout LayOut(PlotSize size, double highHz);
+// How many steps a panel's value axis may take with room for every label.
+int LabelledSteps(const PlotLayout::Panel& panel);
 
 // Whether every channel has the same curves (to within rounding): a stereo
 // effect's two channels usually do, and then share one curve on the plot.

@@ -28,6 +28,7 @@ TEST(ResponsePlot, AxesTakeTheSmallestStepThatFitsAndCentreFlatCurves) {
         {"flat just below 0 dB", -3e-7, 0, 1, DecadeSteps(), 4, {-0.5, 0.5, 0.5}},
         {"group delay", 0, 2.0833, 0.1, DecadeSteps(), 5, {0, 2.5, 0.5}},
         {"long delay", 0, 10.0, 0.1, DecadeSteps(), 5, {0, 10, 2}},
+        {"phase of a long delay, past the degree steps", -17280, 0, 90, DegreeSteps(), 8, {-17280, 0, 2880}},
     };
     for (const Case& c : cases) {
         const ValueAxis a = NiceAxis(c.lo, c.hi, c.minSpan, c.steps, c.maxSteps);
@@ -74,17 +75,18 @@ TEST(ResponsePlot, PanelAxesHoldEveryValueAwayFromTheFrames) {
         ValueAxis axis;
         double lowest, highest;
     };
-    const Case cases[] = {{"phase", PhaseAxis(r), -1440, 0},
-                          {"delay", DelayAxis(r), 0.5, 2},
-                          {"magnitude", MagnitudeAxis(r), -0.2, 0.3}};
+    const Case cases[] = {{"phase", PhaseAxis(r, 8), -1440, 0},
+                          {"delay", DelayAxis(r, 5), 0.5, 2},
+                          {"magnitude", MagnitudeAxis(r, 4), -0.2, 0.3}};
     for (const Case& c : cases) {
         const double span = c.axis.high - c.axis.low;
+        EXPECT_LE(span / c.axis.step, 8 + 1e-9) << c.name;
         EXPECT_LT(c.axis.low, c.lowest - 0.01 * span) << c.name;
         EXPECT_GT(c.axis.high, c.highest + 0.01 * span) << c.name;
         EXPECT_NEAR(std::remainder(c.axis.low, c.axis.step), 0, 1e-9) << c.name;
         EXPECT_NEAR(std::remainder(c.axis.high, c.axis.step), 0, 1e-9) << c.name;
     }
-    EXPECT_EQ(DelayAxis(r).low, 0);
+    EXPECT_EQ(DelayAxis(r, 5).low, 0);
 }
 
 TEST(ResponsePlot, PanelsStackInsideThePictureOnOneFrequencyScale) {
@@ -95,6 +97,9 @@ TEST(ResponsePlot, PanelsStackInsideThePictureOnOneFrequencyScale) {
         for (const PlotLayout::Panel& p : panels) {
             EXPECT_GT(p.top, previousBottom) << size.width;
             EXPECT_GT(p.bottom - p.top, 40) << size.width;
+            // Labels 16 px high never overlap.
+            EXPECT_GE(LabelledSteps(p), 2);
+            EXPECT_GE((p.bottom - p.top) / LabelledSteps(p), 20) << size.width;
             EXPECT_GT(p.left, 0);
             EXPECT_LT(p.right, size.width);
             EXPECT_EQ(p.left, l.phase.left);
@@ -155,7 +160,7 @@ TEST(ResponsePlot, CurvesLieWhereTheirValuesMapAndChannelsShowApartOnlyWhenTheyD
         const Pixels px{DrawResponsePlot(r, "caption", size, *text), size.width};
         ASSERT_EQ(px.rgba.size(), static_cast<size_t>(size.width * size.height * 4));
 
-        const ValueAxis phase = PhaseAxis(r);
+        const ValueAxis phase = PhaseAxis(r, LabelledSteps(l.phase));
         auto yOf = [&](double v) {
             return static_cast<int>(l.phase.top + (phase.high - v) / (phase.high - phase.low) *
                                                       (l.phase.bottom - l.phase.top));
@@ -164,7 +169,7 @@ TEST(ResponsePlot, CurvesLieWhereTheirValuesMapAndChannelsShowApartOnlyWhenTheyD
         EXPECT_TRUE(px.Shows(x, yOf(-180) - 2, yOf(-180) + 2, left)) << agree;
         EXPECT_EQ(px.Shows(x, yOf(-210) - 2, yOf(-210) + 2, right), !agree) << agree;
         // Group delay 1 ms, flat: inside its panel, not on the frame.
-        const ValueAxis delay = DelayAxis(r);
+        const ValueAxis delay = DelayAxis(r, LabelledSteps(l.delay));
         EXPECT_GT(delay.high, 1.05);
         EXPECT_EQ(delay.low, 0);
         const int yDelay = static_cast<int>(l.delay.top + (delay.high - 1) / (delay.high - delay.low) *
