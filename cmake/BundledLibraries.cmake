@@ -1,13 +1,20 @@
 # zlib and libpng go inside the plug-in, so a host never has to provide them
 # and no host's own copy can clash with ours. Every ZLIB::ZLIB and PNG::PNG in
-# the tree is the static library below; find_package(PNG) afterwards keeps it.
+# the tree is the static library below; find_package(PNG) or (ZLIB) later
+# keeps it.
 #
 # Debian's libz.a is built as position-independent executable code: it links
 # into a shared object once the export map keeps its symbols inside. Debian's
 # libpng16.a reaches stderr directly, which a shared object cannot, so libpng
 # is compiled here from Debian's source (scripts/fetch-libpng-source.sh).
-set(ZLIB_USE_STATIC_LIBS ON)
-find_package(ZLIB REQUIRED)
+# Found under names of our own: a build directory that once cached the
+# shared libz for find_package(ZLIB) still gets the static one.
+find_library(KORVAX_ZLIB_STATIC NAMES libz.a REQUIRED)
+find_path(KORVAX_ZLIB_INCLUDE zlib.h REQUIRED)
+add_library(ZLIB::ZLIB STATIC IMPORTED)
+set_target_properties(ZLIB::ZLIB PROPERTIES
+  IMPORTED_LOCATION "${KORVAX_ZLIB_STATIC}"
+  INTERFACE_INCLUDE_DIRECTORIES "${KORVAX_ZLIB_INCLUDE}")
 
 set(KORVAX_LIBPNG_SOURCE "${PROJECT_SOURCE_DIR}/build/deps/libpng" CACHE PATH "Debian's libpng source tree")
 if(NOT EXISTS "${KORVAX_LIBPNG_SOURCE}/png.h")

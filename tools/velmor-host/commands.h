@@ -14,6 +14,7 @@ int RunRender(const Args& args);
 int RunBench(const Args& args);
 int RunState(const Args& args);
 int RunScreenshot(const Args& args);
+int RunResponse(const Args& args);
 
 // Prints "velmor-host: MESSAGE" to standard error and returns 1.
 int Fail(const std::string& message);

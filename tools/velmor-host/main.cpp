@@ -14,6 +14,8 @@ constexpr const char* kUsage = R"(usage:
   velmor-host state save BUNDLE FILE [--set NAME_OR_ID=VALUE ...]
   velmor-host state load BUNDLE FILE
   velmor-host screenshot BUNDLE OUT.png [--scale F] [--set NAME_OR_ID=VALUE ...]
+  velmor-host response BUNDLE OUT.png [--set NAME_OR_ID=VALUE ...] [--rate HZ] [--size WxH]
+                       [--csv OUT.csv]
 
 BUNDLE is a directory X.vst3 (or the .so inside it).
 
@@ -35,6 +37,11 @@ state    save writes the component state (IComponent::getState) of a fresh insta
 screenshot opens the plug-in's editor in a window on the current X display ($DISPLAY),
          with the --set values applied and at content scale --scale F (default 1), lets it
          draw and writes the window's pixels, read back from the X server, to OUT.png.
+response feeds an impulse and a logarithmic sweep through the effect at --rate Hz
+         (default 48000), plots magnitude, unwrapped phase and group delay of each
+         channel from 10 Hz to half the rate into OUT.png (--size, default 900x640),
+         and with --csv writes the curves as numbers. It warns when the sweep shows
+         the effect is not linear and time-invariant.
 
 Optional calls a plug-in declines (kNotImplemented, and kResultFalse where DAWs accept
 it) are passed over as DAWs pass them; other refusals stop with the call and result.
@@ -73,6 +80,7 @@ int main(int argc, char** argv) {
     if (args[0] == "bench") return velmorhost::RunBench(rest);
     if (args[0] == "state") return velmorhost::RunState(rest);
     if (args[0] == "screenshot") return velmorhost::RunScreenshot(rest);
+    if (args[0] == "response") return velmorhost::RunResponse(rest);
     return velmorhost::Fail("unknown command \"" + args[0] + "\" (try --help)");
 }
 

@@ -1,0 +1,102 @@
+// PlainDelay: a test-only effect whose response is known exactly, for the
+// response tool's tests: every channel comes out Delay samples late (linear
+// phase, group delay equal to the delay, flat magnitude).
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "korvax/framework/bus/bus.h"
+#include "korvax/framework/param/param.h"
+#include "korvax/framework/process/context.h"
+#include "korvax/plugin/processor.h"
+#include "korvax/plugin/startup.h"
+#include "morla/product/product.h"
+
+namespace {
+
+constexpr uint32_t kDelayID = 0;
+constexpr int kMaxDelay = 1000;
+constexpr size_t kChannels = 2;
+
+class PlainDelay final : public korvax::plugin::Processor {
+ public:
+  PlainDelay()
+      : buses_(korvax::bus::NewBuilder()
+                   .WithStereoInput("Stereo Input")
+                   .WithStereoOutput("Stereo Output")
+                   .MustBuild()) {
+    std::unique_ptr<korvax::param::Parameter> delay = korvax::param::Builder::New(kDelayID, "Delay")
+                                                          .Range(0, kMaxDelay)
+                                                          .Steps(kMaxDelay)
+                                                          .Unit("samples")
+                                                          .Default(48)
+                                                          .Build();
+    delay_ = delay.get();
+    if (korvax::Status err = parameters_.Add(std::move(delay))) throw std::runtime_error(err->Text());
+    // Sized once here: the audio thread only reads and writes the rings.
+    for (std::vector<float>& ring : rings_) ring.assign(kMaxDelay + 1, 0.0f);
+  }
+
+  std::shared_ptr<korvax::bus::Configuration> GetBuses() override { return buses_; }
+  int32_t GetLatencySamples() override { return 0; }
+  korvax::param::Registry* GetParameters() override { return &parameters_; }
+  int32_t GetTailSamples() override { return kMaxDelay; }
+  korvax::Status Initialize(double, int32_t) override { return std::nullopt; }
+  korvax::Status SetActive(bool active) override {
+    if (active) {
+      for (std::vector<float>& ring : rings_) std::fill(ring.begin(), ring.end(), 0.0f);
+      write_ = 0;
+    }
+    return std::nullopt;
+  }
+
+  void ProcessAudio(korvax::process::Context& ctx) override {
+    const auto delay = static_cast<size_t>(std::lround(delay_->Denormalize(delay_->GetNormalized())));
+    const size_t frames = static_cast<size_t>(ctx.NumSamples());
+    const size_t size = rings_[0].size();
+    for (size_t i = 0; i < frames; ++i) {
+      for (size_t c = 0; c < ctx.Output.size(); ++c) {
+        float* out = ctx.Output[c].data();
+        if (c >= kChannels) {
+          out[i] = 0.0f;
+          continue;
+        }
+        std::vector<float>& ring = rings_[c];
+        ring[write_] = c < ctx.Input.size() ? ctx.Input[c].data()[i] : 0.0f;
+        out[i] = ring[(write_ + size - delay) % size];
+      }
+      write_ = (write_ + 1) % size;
+    }
+  }
+
+ private:
+  std::shared_ptr<korvax::bus::Configuration> buses_;
+  korvax::param::Registry parameters_;
+  korvax::param::Parameter* delay_ = nullptr;
+  std::vector<float> rings_[kChannels];
+  size_t write_ = 0;
+};
+
+class PlainDelayPlugin final : public korvax::plugin::Plugin {
+ public:
+  korvax::plugin::Info GetInfo() override {
+    return {.ID = "com.morlaproject.test.plaindelay", .Name = "PlainDelay", .Version = "1.0.0",
+            .Vendor = "Morla Project", .Category = "Fx|Delay"};
+  }
+  std::unique_ptr<korvax::plugin::Processor> CreateProcessor() override { return std::make_unique<PlainDelay>(); }
+};
+
+void registerPlainDelay() {
+  morla::product::Product product{
+      "PlainDelay",
+      {"Morla Project", "https://morlaproject.org", ""},
+      {std::make_shared<PlainDelayPlugin>()},
+  };
+  product.MustRegister();
+}
+
+[[maybe_unused]] const bool registered = korvax::plugin::RunStartup(&registerPlainDelay);
+
+}  // namespace

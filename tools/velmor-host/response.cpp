@@ -1,0 +1,168 @@
+// velmor-host response: an effect's magnitude, phase and group delay, drawn
+// as a plot and, on request, written as numbers.
+#include "host/text.h"
+#include "render/png_writer.h"
+#include "tools/velmor-host/command_line.h"
+#include "tools/velmor-host/commands.h"
+#include "tools/velmor-host/numbers.h"
+#include "tools/velmor-host/plot_text.h"
+#include "tools/velmor-host/response_measure.h"
+#include "tools/velmor-host/response_plot.h"
+#include "tools/velmor-host/session.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+namespace velmorhost {
+namespace {
+
+constexpr double kDefaultRate = 48000;
+constexpr int32_t kBlock = 512;
+constexpr double kLowestHz = 10;
+constexpr int kPointsPerOctave = 48;
+constexpr double kSweepAmplitude = 0.5;
+// Above this the sweep's response is not what the impulse response
+// predicts: the curves then describe one moment of a changing or
+// non-linear effect only.
+constexpr double kLinearTimeInvariantDb = -80;
+
+struct Options {
+    CommandLine common;
+    std::optional<std::string> csv;
+    PlotSize size;
+};
+
+// --csv and --size are this command's own; the rest is the shared parser's.
+std::expected<Options, std::string> parse(const Args& args) {
+    Options o;
+    Args rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const std::string name = a.substr(0, a.find('='));
+        if (name != "--csv" && name != "--size") {
+            rest.push_back(a);
+            continue;
+        }
+        std::string value;
+        if (a.size() > name.size())
+            value = a.substr(name.size() + 1);
+        else if (i + 1 < args.size())
+            value = args[++i];
+        else
+            return std::unexpected(name + " needs a value");
+        if (name == "--csv") {
+            o.csv = value;
+        } else {
+            auto size = ParsePlotSize(value);
+            if (!size) return std::unexpected(size.error());
+            o.size = *size;
+        }
+    }
+    auto common = ParseCommandLine(rest, {"--set", "--rate"});
+    if (!common) return std::unexpected(common.error());
+    o.common = std::move(*common);
+    if (o.common.positional.size() != 2) return std::unexpected("response expects BUNDLE OUT.png (try --help)");
+    return o;
+}
+
+// The displayed value of every visible parameter, "Title value unit".
+std::string settingsCaption(host::Plugin& p, double rate) {
+    std::string caption(p.ClassInfo().name, strnlen(p.ClassInfo().name, sizeof p.ClassInfo().name));
+    for (const Vst3ParameterInfo& info : p.Parameters()) {
+        if ((info.flags & (VST3_kIsHidden | VST3_kIsProgramChange)) != 0) continue;
+        Vst3String128 text = {};
+        const double value = p.Controller()->lpVtbl->getParamNormalized(p.Controller(), info.id);
+        std::string shown = p.Controller()->lpVtbl->getParamStringByValue(p.Controller(), info.id, value, text) ==
+                                    VST3_kResultOk
+                                ? host::Utf16ToUtf8(text, 128)
+                                : Shortest(value);
+        const std::string units = host::Utf16ToUtf8(info.units, 128);
+        caption += "   " + host::Utf16ToUtf8(info.title, 128) + " " + shown + (units.empty() ? "" : " " + units);
+    }
+    return caption + "   at " + Shortest(rate) + " Hz";
+}
+
+std::expected<void, std::string> writeCsv(const std::string& path, const Response& r) {
+    std::ofstream out(path, std::ios::binary);
+    if (!out) return std::unexpected("cannot write " + path);
+    out << "frequency_hz";
+    for (size_t c = 0; c < r.channels.size(); ++c)
+        out << ",ch" << c << "_magnitude_db,ch" << c << "_phase_deg,ch" << c << "_group_delay_ms";
+    out << "\n";
+    for (size_t i = 0; i < r.frequencies.size(); ++i) {
+        out << Shortest(r.frequencies[i]);
+        for (const ChannelCurves& c : r.channels)
+            out << "," << Shortest(c.magnitudeDb[i]) << "," << Shortest(c.phaseDegrees[i]) << ","
+                << Shortest(c.groupDelayMs[i]);
+        out << "\n";
+    }
+    out.flush();
+    if (!out) return std::unexpected("cannot write " + path);
+    return {};
+}
+
+}  // namespace
+
+int RunResponse(const Args& args) {
+    auto options = parse(args);
+    if (!options) return Fail(options.error());
+    const std::string& bundle = options->common.positional[0];
+    const std::string& pngPath = options->common.positional[1];
+    const double rate = options->common.rate.value_or(kDefaultRate);
+    auto text = PlotText::Load();
+    if (!text) return Fail(text.error());
+
+    auto session = Session::Open(bundle, rate, kBlock, VST3_kOffline);
+    if (!session) return Fail(session.error());
+    Session& s = **session;
+    if (s.MainInputChannels() == 0 || s.MainOutputChannels() == 0)
+        return Fail("response needs an effect with a main audio input and output");
+    for (const SetOption& set : options->common.sets)
+        if (auto r = s.Apply(set); !r) return Fail(r.error());
+
+    // One stream: the impulse, time for its response to die away, then the
+    // sweep at another level and its own time to ring out. Comparing the
+    // two checks linearity and time invariance at once.
+    const size_t impulse = ImpulseLength(rate);
+    const std::vector<float> sweep = LogSweep(rate, impulse / 4, kLowestHz, rate / 2, kSweepAmplitude);
+    const size_t frames = impulse + sweep.size() + impulse;
+    Channels in(static_cast<size_t>(s.MainInputChannels()), std::vector<float>(frames, 0.0f));
+    for (std::vector<float>& channel : in) {
+        channel[0] = 1.0f;
+        std::copy(sweep.begin(), sweep.end(), channel.begin() + static_cast<std::ptrdiff_t>(impulse));
+    }
+    Channels out(static_cast<size_t>(s.MainOutputChannels()), std::vector<float>(frames));
+    for (size_t start = 0; start < frames; start += kBlock) {
+        const auto count = static_cast<int32_t>(std::min<size_t>(kBlock, frames - start));
+        if (auto r = s.ProcessBlock(in, start, count, out, {}); !r) return Fail(r.error());
+    }
+
+    Channels responses;
+    for (size_t c = 0; c < out.size(); ++c) {
+        responses.emplace_back(out[c].begin(), out[c].begin() + static_cast<std::ptrdiff_t>(impulse));
+        const std::vector<float> swept(out[c].begin() + static_cast<std::ptrdiff_t>(impulse), out[c].end());
+        const double deviation = DeviationDb(responses.back(), sweep, swept);
+        std::cout << "ch" << c << ": sweep departs from the impulse response by "
+                  << (std::isfinite(deviation) ? Fixed(deviation, 1) + " dB" : std::string("nothing")) << "\n";
+        if (deviation > kLinearTimeInvariantDb)
+            std::cerr << "velmor-host: channel " << c
+                      << " is not linear and time-invariant: the curves describe its impulse response only\n";
+    }
+    const Response response = Analyse(responses, rate, LogFrequencies(kLowestHz, rate / 2, kPointsPerOctave));
+
+    const std::string caption = settingsCaption(s.Plugin(), rate);
+    const std::vector<std::uint8_t> pixels = DrawResponsePlot(response, caption, options->size, *text);
+    if (auto r = render::WritePng(pngPath, pixels, options->size.width, options->size.height,
+                                  options->size.width * 4);
+        !r)
+        return Fail("cannot write " + pngPath + ": " + r.error());
+    if (options->csv)
+        if (auto r = writeCsv(*options->csv, response); !r) return Fail(r.error());
+    std::cout << caption << "\nwrote " << pngPath << (options->csv ? " and " + *options->csv : "") << "\n";
+    return 0;
+}
+
+}  // namespace velmorhost
