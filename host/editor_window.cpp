@@ -52,6 +52,11 @@ Vst3TResult EditorWindow::Remove() {
     return view_->lpVtbl->removed(view_.get());
 }
 
+void EditorWindow::DropView() {
+    attached_ = false;
+    view_.Reset();
+}
+
 Vst3TResult EditorWindow::SetScale(float factor) {
     ComPtr<Vst3IPlugViewContentScaleSupport> scale;
     void* obj = nullptr;

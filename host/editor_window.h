@@ -32,6 +32,10 @@ public:
 
     Vst3TResult Attach();
     Vst3TResult Remove();
+    // Lets go of the host's reference to the view without removing it first,
+    // as a host that drops the view from inside a call the plug-in made.
+    // View() is null afterwards; the frame, loop and parent stay.
+    void DropView();
     // setContentScaleFactor; kNotImplemented when the view does not offer it.
     Vst3TResult SetScale(float factor);
     // The view's getSize as width and height.

@@ -73,8 +73,8 @@ memcheck "velmor-host screenshot --scale 2" "$host" screenshot "$bundle" "$work/
   --set Frequency=0.5
 # The editor tests that do not depend on double-click timing, which
 # valgrind's slowness could stretch.
-memcheck "velmor_editor_test (drags, removal inside an edit, lost parent and server, hosts)" "$editor" \
-  --gtest_filter='EditorTest.DraggingTheDials:EditorTest.RemovedFromInsideBeginEdit:EditorTest.ParentDestroyedWhileOpen:EditorHosts.*'
+memcheck "velmor_editor_test (drags, removal or release inside an edit or resize, lost parent and server, hosts)" \
+  "$editor" --gtest_filter='EditorTest.DraggingTheDials:EditorTest.RemovedFromInsideBeginEdit:EditorTest.ViewReleased*:EditorTest.ParentDestroyedWhileOpen:EditorHosts.*'
 
 if [ $failed -ne 0 ]; then
   echo "memcheck: FAILED"

@@ -219,6 +219,21 @@ std::vector<Kind> kinds(const std::vector<HandlerCall>& calls) {
     return k;
 }
 
+// Child windows left in the parent once the editor's own connection has had
+// a moment to reach the server; -1 when the query fails.
+int childWindowsOf(const host::X11Parent& parent) {
+    xcb_connection_t* c = parent.Connection();
+    int children = -1;
+    for (int i = 0; i < 50 && children != 0; ++i) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent.Window()), nullptr);
+        if (tree == nullptr) return -1;
+        children = tree->children_len;
+        std::free(tree);
+        if (children != 0) std::this_thread::sleep_for(20ms);
+    }
+    return children;
+}
+
 TEST_F(EditorTest, OpensShowingTheCurrentValues) {
     const host::RgbaImage image = capture();
     ASSERT_EQ(image.width, 187);
@@ -540,6 +555,82 @@ TEST_F(EditorTest, RemovedFromInsideBeginEdit) {
     EXPECT_FALSE(calls().empty());
 }
 
+// The host lets go of its last reference to the view from inside an edit
+// notification of a drag the 32 ms tick is handling, with the editor's own
+// code still on the stack: the editor takes itself down, closes the gesture
+// and is gone, and the next view works.
+TEST_F(EditorTest, ViewReleasedFromInsideAnEdit) {
+    struct Case {
+        const char* name;
+        Kind during;
+        bool removedFirst;  // removed() before the release, as a tidy host does
+        std::vector<Kind> expected;
+        bool valueChanged;
+    } cases[] = {
+        {"released in beginEdit", Kind::BeginEdit, false, {Kind::BeginEdit, Kind::EndEdit}, false},
+        {"removed and released in beginEdit", Kind::BeginEdit, true, {Kind::BeginEdit, Kind::EndEdit}, false},
+        {"released in performEdit", Kind::PerformEdit, false,
+         {Kind::BeginEdit, Kind::PerformEdit, Kind::EndEdit}, true},
+        {"removed and released in performEdit", Kind::PerformEdit, true,
+         {Kind::BeginEdit, Kind::PerformEdit, Kind::EndEdit}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(instance->SetParam(kFrequency, instance->ToNormalized(kFrequency, 200)), VST3_kResultOk);
+        clearCalls();
+        host::EditorWindow* w = editor.get();
+        bool dropped = false;
+        instance->Plugin().Handler().SetOnCall([&, w](const HandlerCall& call) {
+            if (dropped || call.kind != c.during) return;
+            dropped = true;
+            if (c.removedFirst) w->Remove();
+            w->DropView();
+        });
+        drag(34, 50, 0, -40);
+        instance->Plugin().Handler().SetOnCall(nullptr);
+        ASSERT_TRUE(dropped);
+        EXPECT_EQ(kinds(calls()), c.expected);
+        EXPECT_TRUE(balanced(calls()));
+        EXPECT_EQ(editor->Loop().TimerCount(), 0u) << "the timer went with the view";
+        EXPECT_EQ(childWindowsOf(editor->Parent()), 0) << "the editor's window went with the view";
+        const double performed = c.valueChanged ? calls()[1].value : instance->ToNormalized(kFrequency, 200);
+        EXPECT_EQ(instance->Param(kFrequency), performed);
+
+        // A new view of the same component opens and edits as usual.
+        auto opened = host::EditorWindow::Open(instance->Plugin());
+        ASSERT_TRUE(opened) << opened.error();
+        editor = std::move(*opened);
+        run();
+        clearCalls();
+        drag(34, 50, 0, -40);
+        EXPECT_TRUE(balanced(calls()));
+        EXPECT_FALSE(calls().empty());
+    }
+}
+
+// The host lets go of the view inside the resizeView the editor asks for
+// when the content scale changes, while setContentScaleFactor is still on
+// the stack.
+TEST_F(EditorTest, ViewReleasedFromInsideResizeView) {
+    void* obj = nullptr;
+    ASSERT_EQ(editor->View()->lpVtbl->queryInterface(editor->View(), VST3_IID_IPlugViewContentScaleSupport, &obj),
+              VST3_kResultOk);
+    auto* scale = static_cast<Vst3IPlugViewContentScaleSupport*>(obj);
+    host::EditorWindow* w = editor.get();
+    int resizes = 0;
+    editor->Frame().SetResizeAnswer(host::PlugFrame::ResizeAnswer::Refuse);
+    editor->Frame().SetOnResize([&, w](Vst3IPlugView*) {
+        ++resizes;
+        scale->lpVtbl->release(scale);
+        w->DropView();
+    });
+    EXPECT_EQ(scale->lpVtbl->setContentScaleFactor(scale, 2), VST3_kResultFalse) << "the host refused the size";
+    EXPECT_EQ(resizes, 1);
+    EXPECT_EQ(editor->Loop().TimerCount(), 0u);
+    EXPECT_EQ(childWindowsOf(editor->Parent()), 0);
+    EXPECT_TRUE(calls().empty());
+}
+
 TEST_F(EditorTest, ParentDestroyedWhileOpen) {
     editor->Parent().Destroy();
     run();
@@ -558,17 +649,7 @@ TEST(EditorHosts, WithoutARunLoopAttachFailsAndLeavesNoWindow) {
     auto bare = host::MakeRef<host::PlugFrame>();
     ASSERT_EQ(w.View()->lpVtbl->setFrame(w.View(), bare->Interface()), VST3_kResultOk);
     EXPECT_EQ(w.Attach(), VST3_kResultFalse);
-    // The editor's own connection may still be on its way; give it a moment.
-    xcb_connection_t* c = w.Parent().Connection();
-    int children = -1;
-    for (int i = 0; i < 50 && children != 0; ++i) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w.Parent().Window()), nullptr);
-        ASSERT_NE(tree, nullptr);
-        children = tree->children_len;
-        std::free(tree);
-        if (children != 0) std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_EQ(children, 0) << "no child window left behind";
+    EXPECT_EQ(childWindowsOf(w.Parent()), 0) << "no child window left behind";
     ASSERT_EQ(w.View()->lpVtbl->setFrame(w.View(), w.Frame().Interface()), VST3_kResultOk);
 }
 
