@@ -110,9 +110,7 @@ public:  // the peer's answers in the tables reach the fixture through a referen
         notify.target = request->target;
         notify.property = property;
         notify.time = request->time;
-        xcb_send_event(peer.conn, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&notify));
-        xcb_flush(peer.conn);
+        peer.send(request->requestor, &notify);
     }
 
     // Pastes while the peer answers every request with answerer; returns

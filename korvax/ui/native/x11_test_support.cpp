@@ -129,8 +129,8 @@ testClient::property testClient::read(xcb_window_t window, xcb_atom_t name) {
     return p;
 }
 
-void testClient::send(xcb_window_t window, const void* event) {
-    xcb_send_event(conn, 0, window, XCB_EVENT_MASK_NO_EVENT, static_cast<const char*>(event));
+void testClient::sendWire(xcb_window_t window, const char (&wire)[32]) {
+    xcb_send_event(conn, 0, window, XCB_EVENT_MASK_NO_EVENT, wire);
     sync();
 }
 

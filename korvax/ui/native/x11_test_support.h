@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -57,8 +58,16 @@ public:
     };
     property read(xcb_window_t window, xcb_atom_t name);
 
-    // Sends a 32-byte event to window, delivered to the window's creator.
-    void send(xcb_window_t window, const void* event);
+    // Sends an event to window, delivered to the window's creator. Sent
+    // events are 32 bytes on the wire and most records are shorter, so the
+    // record goes out in a zeroed 32-byte buffer.
+    template <class Record>
+    void send(xcb_window_t window, const Record* event) {
+        static_assert(sizeof(Record) <= 32);
+        char wire[32] = {};
+        std::memcpy(wire, event, sizeof(Record));
+        sendWire(window, wire);
+    }
     void embedMessage(xcb_window_t window, std::uint32_t code, std::uint32_t data1 = 0);
 
     // Waits up to timeout for an event of type (sent events included).
@@ -73,6 +82,8 @@ public:
     std::uint8_t keycodeOf(std::uint32_t sym);
 
 private:
+    void sendWire(xcb_window_t window, const char (&wire)[32]);
+
     std::string reason;
 };
 
