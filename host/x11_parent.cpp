@@ -1,5 +1,7 @@
 #include "host/x11_parent.h"
 
+#include "host/xcb_util.h"
+
 #include <xcb/xcb.h>
 
 #include <png.h>
@@ -13,18 +15,6 @@
 namespace host {
 
 namespace {
-
-// A server reply owned by this scope.
-template <class T>
-struct Reply {
-    T* p;
-    explicit Reply(T* reply) : p(reply) {}
-    ~Reply() { std::free(p); }
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
 
 const xcb_visualtype_t* findVisual(const xcb_setup_t* setup, xcb_visualid_t id, uint8_t* depthOut) {
     for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s)) {
@@ -65,15 +55,10 @@ uint8_t channel(uint32_t pixel, uint32_t mask) {
 }  // namespace
 
 std::expected<std::unique_ptr<X11Parent>, std::string> X11Parent::Open(int width, int height, int x, int y) {
-    int screenNumber = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return std::unexpected("cannot connect to the X display");
-    }
-    auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-    const xcb_screen_t* screen = screens.data;
+    const XcbDisplay display = ConnectDisplay();
+    if (display.connection == nullptr) return std::unexpected("cannot connect to the X display");
+    xcb_connection_t* c = display.connection;
+    const xcb_screen_t* screen = display.screen;
 
     std::unique_ptr<X11Parent> parent(new X11Parent);
     parent->connection_ = c;
@@ -128,7 +113,7 @@ void X11Parent::Sync() const { std::free(xcb_get_input_focus_reply(connection_, 
 
 std::expected<RgbaImage, std::string> X11Parent::Capture(int x, int y, int width, int height) const {
     if (window_ == 0) return std::unexpected("the parent window is gone");
-    Reply<xcb_get_window_attributes_reply_t> attributes(
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window_), nullptr));
     if (!attributes) return std::unexpected("cannot read the parent window's attributes");
     const xcb_setup_t* setup = xcb_get_setup(connection_);
@@ -140,7 +125,7 @@ std::expected<RgbaImage, std::string> X11Parent::Capture(int x, int y, int width
     }
 
     xcb_generic_error_t* err = nullptr;
-    Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+    XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
         connection_,
         xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, static_cast<int16_t>(x),
                       static_cast<int16_t>(y), static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),

@@ -4,6 +4,7 @@
 // begin / perform / end calls checked alongside.
 #include "host/editor_window.h"
 #include "host/parameter_changes.h"
+#include "host/xcb_util.h"
 #include "tests/fixture.h"
 #include "tests/x11_client.h"
 
@@ -225,10 +226,10 @@ int childWindowsOf(const host::X11Parent& parent) {
     xcb_connection_t* c = parent.Connection();
     int children = -1;
     for (int i = 0; i < 50 && children != 0; ++i) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent.Window()), nullptr);
-        if (tree == nullptr) return -1;
+        host::XcbReply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, parent.Window()), nullptr));
+        if (!tree) return -1;
         children = tree->children_len;
-        std::free(tree);
         if (children != 0) std::this_thread::sleep_for(20ms);
     }
     return children;

@@ -1,5 +1,7 @@
 #include "tests/x11_client.h"
 
+#include "host/xcb_util.h"
+
 #include <poll.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -14,28 +16,10 @@ namespace {
 
 constexpr uint32_t kShiftL = 0xFFE1;
 
-template <class T>
-struct Reply {
-    T* p;
-    explicit Reply(T* reply) : p(reply) {}
-    ~Reply() { std::free(p); }
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
-
 xcb_connection_t* connect(uint32_t* root) {
-    int screen = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screen);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return nullptr;
-    }
-    auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
-    *root = it.data->root;
-    return c;
+    const host::XcbDisplay display = host::ConnectDisplay();
+    if (display.connection != nullptr) *root = display.screen->root;
+    return display.connection;
 }
 
 void sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
@@ -46,13 +30,13 @@ std::expected<std::unique_ptr<XInput>, std::string> XInput::Open() {
     std::unique_ptr<XInput> in(new XInput);
     in->c_ = connect(&in->root_);
     if (in->c_ == nullptr) return std::unexpected("cannot connect to the X display");
-    Reply<xcb_test_get_version_reply_t> version(
+    host::XcbReply<xcb_test_get_version_reply_t> version(
         xcb_test_get_version_reply(in->c_, xcb_test_get_version(in->c_, 2, 2), nullptr));
     if (!version) return std::unexpected("the X server has no XTEST extension");
     const xcb_setup_t* setup = xcb_get_setup(in->c_);
     in->minKeycode_ = setup->min_keycode;
     in->keycodeCount_ = setup->max_keycode - setup->min_keycode + 1;
-    Reply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
+    host::XcbReply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
         in->c_, xcb_get_keyboard_mapping(in->c_, setup->min_keycode, static_cast<uint8_t>(in->keycodeCount_)),
         nullptr));
     if (!map) return std::unexpected("cannot read the keyboard mapping");
@@ -146,7 +130,7 @@ ClipboardClient::~ClipboardClient() {
 }
 
 uint32_t ClipboardClient::atom(const char* name) const {
-    Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
+    host::XcbReply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
         c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
     return r ? r->atom : 0;
 }
@@ -224,7 +208,7 @@ void ClipboardClient::serve() {
                 auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(ev);
                 std::optional<std::string> text;
                 if (n->property != XCB_NONE) {
-                    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+                    host::XcbReply<xcb_get_property_reply_t> r(xcb_get_property_reply(
                         c_, xcb_get_property(c_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 16384),
                         nullptr));
                     if (r && r->type == utf8_ && r->format == 8) {
