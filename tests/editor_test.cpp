@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <expected>
 #include <memory>
 #include <string>
 #include <thread>
@@ -640,13 +641,25 @@ TEST_F(EditorTest, ParentDestroyedWhileOpen) {
     EXPECT_TRUE(calls().empty());
 }
 
-TEST(EditorHosts, WithoutARunLoopAttachFailsAndLeavesNoWindow) {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+// An instance and its editor with a frame, not attached yet, for hosts that
+// set things up before attaching.
+struct unattachedEditor {
+    std::unique_ptr<itest::Instance> instance;
+    std::unique_ptr<host::EditorWindow> editor;
+};
+std::expected<unattachedEditor, std::string> openUnattached() {
+    if (std::getenv("DISPLAY") == nullptr) return std::unexpected("no DISPLAY: run under scripts/with-xvfb.sh");
     auto instance = itest::Instance::Start();
-    ASSERT_TRUE(instance) << instance.error();
+    if (!instance) return std::unexpected(instance.error());
     auto editor = host::EditorWindow::Open((*instance)->Plugin(), false);
-    ASSERT_TRUE(editor) << editor.error();
-    host::EditorWindow& w = **editor;
+    if (!editor) return std::unexpected(editor.error());
+    return unattachedEditor{std::move(*instance), std::move(*editor)};
+}
+
+TEST(EditorHosts, WithoutARunLoopAttachFailsAndLeavesNoWindow) {
+    auto opened = openUnattached();
+    ASSERT_TRUE(opened) << opened.error();
+    host::EditorWindow& w = *opened->editor;
     auto bare = host::MakeRef<host::PlugFrame>();
     ASSERT_EQ(w.View()->lpVtbl->setFrame(w.View(), bare->Interface()), VST3_kResultOk);
     EXPECT_EQ(w.Attach(), VST3_kResultFalse);
@@ -656,12 +669,9 @@ TEST(EditorHosts, WithoutARunLoopAttachFailsAndLeavesNoWindow) {
 
 // Hosts that know the screen's scale before they open the editor.
 TEST(EditorHosts, ScaleSetBeforeAttaching) {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    auto instance = itest::Instance::Start();
-    ASSERT_TRUE(instance) << instance.error();
-    auto editor = host::EditorWindow::Open((*instance)->Plugin(), false);
-    ASSERT_TRUE(editor) << editor.error();
-    host::EditorWindow& w = **editor;
+    auto opened = openUnattached();
+    ASSERT_TRUE(opened) << opened.error();
+    host::EditorWindow& w = *opened->editor;
     EXPECT_EQ(w.SetScale(0.4f), VST3_kResultFalse);
     EXPECT_EQ(w.SetScale(9), VST3_kResultFalse);
     EXPECT_EQ(w.SetScale(1.5f), VST3_kResultOk);
