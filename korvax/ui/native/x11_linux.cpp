@@ -344,10 +344,16 @@ int x11Window::pump(int limit) {
         markGone();
         return 0;
     }
-    sync(d->conn);
+    // The round trip brings in everything caused so far; while events are
+    // still queued from an earlier one it would only make a caller that
+    // pumps one event at a time wait on the server once per event.
+    xPtr<xcb_generic_event_t> queued(xcb_poll_for_queued_event(d->conn));
+    if (!queued) {
+        sync(d->conn);
+    }
     int taken = 0;
     while (taken < limit && !w.Closed()) {
-        xcb_generic_event_t* item = xcb_poll_for_event(d->conn);
+        xcb_generic_event_t* item = queued ? queued.release() : xcb_poll_for_event(d->conn);
         if (item == nullptr) {
             if (xcb_connection_has_error(d->conn) != 0) {
                 markGone();

@@ -644,6 +644,48 @@ TEST(X11ServerLoss, KilledServerLeavesADeadWindowThatFailsEveryOperation) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+// A caller that takes one event per pump (the panel does) gets the events
+// already read from the connection without another round trip each: here
+// the server is stopped, so each round trip would be a bounded wait.
+TEST(X11ServerLoss, EventsAlreadyReadAreTakenWithoutWaitingOnTheServer) {
+    privateServer server;
+    ASSERT_TRUE(server.running()) << "could not start a private Xvfb";
+    const displayOverride pointed(server.display());
+    testClient x;
+    ASSERT_TRUE(x.connected()) << x.failure();
+    const xcb_window_t parent = x.makeParent(0, 100, 100);
+    eventLog log;
+    Options options;
+    options.Size = {64, 64};
+    options.Handler = log.handler();
+    auto opened = Open(PlatformX11, parent, std::move(options));
+    ASSERT_TRUE(opened.has_value()) << opened.error().Text();
+    Window& w = **opened;
+    testing::pumpQuiet(w);
+    const xcb_window_t child = x.child(parent);
+    ASSERT_NE(child, 0u);
+    log.events.clear();
+    xcb_expose_event_t expose{};
+    expose.response_type = XCB_EXPOSE;
+    expose.window = child;
+    expose.width = 8;
+    expose.height = 8;
+    for (int i = 0; i < 3; ++i) {
+        x.send(child, &expose);
+    }
+    // The first pump's round trip reads all three.
+    ASSERT_EQ(w.Pump(1), 1);
+
+    server.kill(SIGSTOP);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(w.Pump(1), 1);
+    EXPECT_EQ(w.Pump(1), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_EQ(log.of(EventPaint).size(), 3u);
+    server.kill(SIGCONT);
+    w.Close();
+}
+
 TEST(X11ServerLoss, StalledServerDoesNotHoldTheCallerForLong) {
     privateServer server;
     ASSERT_TRUE(server.running()) << "could not start a private Xvfb";
