@@ -61,13 +61,8 @@ bool Window::handle(const native::Event& e) {
         p.HasText = e.Ok;
         break;
     case native::EventKeyDown:
-    case native::EventKeyUp:
-        if (e.Kind == native::EventKeyUp && !physicalKeys) {
-            return false;
-        }
-        p.Kind = e.Kind == native::EventKeyDown ? EventKeyPress : EventKeyRelease;
+        p.Kind = EventKeyPress;
         p.Key = e.RawKey;
-        p.Keycode = physicalKeys ? e.X11Keycode() : 0;
         break;
     default: return false;
     }

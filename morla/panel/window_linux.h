@@ -29,7 +29,6 @@ enum : int {
     EventKeyPress = 9,
     EventFocusGained = 10,
     EventPaste = 11,
-    EventKeyRelease = 12,
 };
 
 struct Event {
@@ -38,7 +37,7 @@ struct Event {
     int Y = 0;
     int Button = 0;           // raw X11 button: 1-3, 4-7 wheel, 8-9 side
     unsigned Modifiers = 0;   // raw X11 modifier and button state
-    std::uint64_t Key = 0;    // keysym of a key event
+    std::uint64_t Key = 0;    // keysym of a key press
     std::uint32_t Keycode = 0;
     std::string Text;         // paste text
     bool HasText = false;     // the paste succeeded
@@ -76,7 +75,6 @@ private:
     std::deque<Event> queue;
     int width = 0;
     int height = 0;
-    bool physicalKeys = false;
 };
 
 // Opens the panel in the host's X11 window; null on any failure.
