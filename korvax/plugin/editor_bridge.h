@@ -79,7 +79,6 @@ class editorViewBridge : public std::enable_shared_from_this<editorViewBridge> {
   ScalableEditor* scalable() const { return scalable_; }
   // The editor's input capability while attached, else null.
   EditorInput* attachedInput() const { return state_ == editorAttached ? input_ : nullptr; }
-  editorAttachment attachment() const { return state_; }
 
   // The editor's context functions.
   Status requestResize(EditorSize size);
