@@ -80,6 +80,9 @@ class velmorX11 final : public korvax::plugin::EditorView,
   void tick(uint64_t serial);
   void press(uint64_t serial, panelPoint point, double y, const Event& event);
   void move(panelPoint point, double x, double y, const Event& event);
+  // Whether the host or the server says so: no double click spans it, a
+  // pending paste is dropped and a drag ends.
+  void loseFocus();
   void releasePointer();
   void closeEntry();
   int textIndex(int x) const;
@@ -176,7 +179,10 @@ Status velmorX11::SetScaleFactor(float factor) {
 }
 
 void velmorX11::OnFocus(bool focused) {
-  if (focused || !window_) return;
+  if (!focused && window_) loseFocus();
+}
+
+void velmorX11::loseFocus() {
   lastClick_.reset();
   text_.dropPaste();
   releasePointer();
@@ -204,9 +210,7 @@ void velmorX11::tick(uint64_t serial) {
         move(point, x, y, event);
         break;
       case morla::panel::EventFocusLost:
-        lastClick_.reset();
-        text_.dropPaste();
-        releasePointer();
+        loseFocus();
         break;
       case morla::panel::EventClosed:
         // The host destroyed our parent: nothing is left to draw into.
