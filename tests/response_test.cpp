@@ -225,6 +225,7 @@ TEST_F(Response, RefusesWhatItCannotMeasureOrDraw) {
         {{"response", VELMOR_BUNDLE, png, "--size", "wide"}, "--size expects WIDTHxHEIGHT"},
         {{"response", VELMOR_BUNDLE, png, "--size", "100x100"}, "--size must be at least"},
         {{"response", VELMOR_BUNDLE, png, "--csv"}, "--csv needs a value"},
+        {{"response", VELMOR_BUNDLE, png, "--rate", "768000"}, "up to 384000 Hz"},
         {{"response", VELMOR_BUNDLE, png, "--set", "Colour=0.5"}, "Colour"},
         {{"response", (dir_ / "missing.vst3").string(), png}, "missing.vst3"},
     };

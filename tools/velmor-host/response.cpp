@@ -24,6 +24,9 @@ constexpr int32_t kBlock = 512;
 constexpr double kLowestHz = 10;
 constexpr int kPointsPerOctave = 48;
 constexpr double kSweepAmplitude = 0.5;
+// Ten seconds of response and their transforms at higher rates would take
+// gigabytes.
+constexpr double kMaxResponseRate = 384000;
 // Above this the sweep's response is not what the impulse response
 // predicts: the curves then describe one moment of a changing or
 // non-linear effect only.
@@ -112,6 +115,8 @@ int RunResponse(const Args& args) {
     const std::string& bundle = options->common.positional[0];
     const std::string& pngPath = options->common.positional[1];
     const double rate = options->common.rate.value_or(kDefaultRate);
+    if (rate > kMaxResponseRate)
+        return Fail("response measures at sample rates up to " + Shortest(kMaxResponseRate) + " Hz");
     auto text = PlotText::Load();
     if (!text) return Fail(text.error());
 
