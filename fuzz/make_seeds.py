@@ -7,6 +7,8 @@ state:   one choice byte (entry, seekable, read size; see state_fuzzer.cpp),
 process: scripts in process_fuzzer.cpp's format.
 text:    operations in text_fuzzer.cpp's format.
 pixfmt:  a header in pixfmt_fuzzer.cpp's format, then pixels.
+art:     a selector byte (art_fuzzer.cpp), then the committed atlas or dial
+         strip, or an entry: column, caret, anchor, pointer x and text.
 """
 import os
 import struct
@@ -110,3 +112,12 @@ rgba = bytes(range(64))
 write("pixfmt", "bgrx32_4x4", pixfmt(3, 2, [0, 1, 2], 4, 4, 0, 4, 64, 4, 4, rgba))
 write("pixfmt", "rgb565_scaled", pixfmt(2, 2, [3, 4, 5], 7, 3, 1, 3, 64, 4, 4, rgba))
 write("pixfmt", "depth8_msb", pixfmt(0, 0, [8, 9, 10], 5, 2, 0, 2, 32, 2, 2, rgba[:16]))
+
+
+art = os.path.join(os.path.dirname(root), "..", "plugins", "filter", "velmor", "art")
+with open(os.path.join(art, "caption_atlas.bin"), "rb") as f:
+    write("art", "embedded_atlas", b"\x00" + f.read())
+with open(os.path.join(art, "dial_strip.png"), "rb") as f:
+    write("art", "embedded_strip", b"\x01" + f.read())
+write("art", "entry_selected", bytes([2, 1, 6, 0, 16]) + b"200 Hz")
+write("art", "entry_long_out_of_range", bytes([2, 0, 0x7F, 0x80, 0x7F]) + b"1234567890" * 6 + b"12345")

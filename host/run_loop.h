@@ -19,6 +19,7 @@
 //   loop->RunFor(std::chrono::milliseconds(200));
 //   view->lpVtbl->removed(view.get());
 //   view->lpVtbl->setFrame(view.get(), nullptr);
+//   view.Reset();  // before the Plugin goes: its destructor unloads the module
 //
 // A tool that owns the X connection can register its own descriptor with
 // AddFileDescriptor so one poll serves both.

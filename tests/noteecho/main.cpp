@@ -31,7 +31,7 @@ class NoteEcho final : public korvax::plugin::Processor, public korvax::plugin::
                    .WithEventOutput("Notes Out")
                    .MustBuild()) {
     std::unique_ptr<korvax::param::Parameter> gain =
-        korvax::param::Builder::New(kGainID, "Gain").Default(1).Build();
+        korvax::param::Builder::New(kGainID, "Gain").Default(1).MustBuild();
     gain_ = gain.get();
     if (korvax::Status err = parameters_.Add(std::move(gain))) throw std::runtime_error(err->Text());
   }

@@ -138,7 +138,7 @@ TEST_F(X11Input, PointerButtonsAndWheel) {
     }
 }
 
-TEST_F(X11Input, WithoutInputOnlyButtonsAndDragsArrive) {
+TEST_F(X11Input, WithoutInputOnlyButtonsAndDragsArriveUntilInputIsAskedFor) {
     const auto w = open(0);
     ASSERT_TRUE(w);
     x.fakeMotion(screen, 20, 20);
@@ -155,6 +155,15 @@ TEST_F(X11Input, WithoutInputOnlyButtonsAndDragsArrive) {
     EXPECT_EQ(kinds, (std::vector<EventKind>{EventPress, EventMove, EventRelease}));
     ASSERT_EQ(log.of(EventMove).size(), 1u);
     EXPECT_EQ(log.of(EventMove)[0].Buttons, 1 << ButtonRight);
+
+    // Asking for input later brings crossing and plain motion.
+    w->SetInput(3);
+    log.events.clear();
+    x.fakeMotion(screen, 20, 20);
+    testing::pumpQuiet(*w);
+    ASSERT_FALSE(log.of(EventEnter).empty());
+    ASSERT_FALSE(log.of(EventMove).empty());
+    EXPECT_EQ(log.of(EventMove)[0].Buttons, 0);
 }
 
 TEST_F(X11Input, KeysUseTheServersKeyboardMap) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <span>
 
 #include "korvax/ui/native/x11_wait_linux.h"
@@ -13,7 +12,6 @@ namespace korvax::native {
 
 namespace {
 
-constexpr std::uint32_t maskPopup = 0x804F;
 constexpr std::uint32_t maskInput = 0x22A07F;
 constexpr std::uint32_t maskButtons = 0x22A00C;
 constexpr std::uint16_t grabMask = XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_MOTION;
@@ -271,26 +269,14 @@ Status x11Window::create(std::uint32_t parent, const Options& options) {
     d->windows[id] = this;
 
     if (!options.Title.empty()) {
-        const xcb_void_cookie_t titled =
-            xcb_change_property_checked(conn, XCB_PROP_MODE_REPLACE, id, d->atoms.wmName, XCB_ATOM_STRING, 8,
-                                        static_cast<std::uint32_t>(options.Title.size()), options.Title.data());
-        if (passive) {
-            if (Status err = checkedOnWindow(titled)) {
-                return err;
-            }
-        } else {
-            xcb_discard_reply(conn, titled.sequence);
+        if (Status err = setProperty(d->atoms.wmName, XCB_ATOM_STRING, 8,
+                                     static_cast<std::uint32_t>(options.Title.size()), options.Title.data())) {
+            return err;
         }
     }
     const std::uint32_t info[] = {0, embedMapped};
-    const xcb_void_cookie_t announced = xcb_change_property_checked(
-        conn, XCB_PROP_MODE_REPLACE, id, d->atoms.embedInfo, d->atoms.embedInfo, 32, 2, info);
-    if (passive) {
-        if (Status err = checkedOnWindow(announced)) {
-            return err;
-        }
-    } else {
-        xcb_discard_reply(conn, announced.sequence);
+    if (Status err = setProperty(d->atoms.embedInfo, d->atoms.embedInfo, 32, 2, info)) {
+        return err;
     }
 
     gc = xcb_generate_id(conn);
@@ -314,6 +300,18 @@ Status x11Window::create(std::uint32_t parent, const Options& options) {
         xcb_flush(conn);
     }
     return std::nullopt;
+}
+
+// Writes a property of our window; only a passive window waits to hear
+// whether it worked.
+Status x11Window::setProperty(xcb_atom_t name, xcb_atom_t type, std::uint8_t format, std::uint32_t count,
+                              const void* data) {
+    if (!passive) {
+        xcb_change_property(d->conn, XCB_PROP_MODE_REPLACE, id, name, type, format, count, data);
+        return std::nullopt;
+    }
+    return checkedOnWindow(
+        xcb_change_property_checked(d->conn, XCB_PROP_MODE_REPLACE, id, name, type, format, count, data));
 }
 
 // A checked request of a passive window: a window error means it is gone.

@@ -87,6 +87,7 @@ private:
     [[nodiscard]] std::uint32_t eventMask() const;
     Status put(xcb_drawable_t drawable, int y0, int y1);
     Status presentBackground();
+    Status setProperty(xcb_atom_t name, xcb_atom_t type, std::uint8_t format, std::uint32_t count, const void* data);
     Status checkedOnWindow(xcb_void_cookie_t cookie);
     void markGone();
     void handle(const xcb_generic_event_t* event);

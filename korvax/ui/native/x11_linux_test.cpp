@@ -172,6 +172,7 @@ TEST_F(X11Window, UploadedFramesReadBackByteForByte) {
         testing::pumpQuiet(*w);
         const pixfmt::Visual visual = visualOf(screen);
         EXPECT_EQ(visual.Depth, screen == 0 ? 24 : 16);
+        EXPECT_EQ(visual.Fast(), screen == 0);
         const std::vector<std::uint8_t> expected = testing::expectedPixels(visual, frame);
         EXPECT_TRUE(x.image(x.child(parent), 300, 640) == expected);
     }
@@ -363,6 +364,19 @@ TEST_F(X11Window, SyntheticPointerEventsCarryPositionButtonsAndModifiers) {
     EXPECT_EQ(e.Mods, ModShift | ModControl | ModAlt | ModSuper | ModCapsLock);
     EXPECT_EQ(e.RawState, motion.state);
     EXPECT_EQ(e.Clicks, 0);
+}
+
+TEST_F(X11Window, UnmappedWindowLosesFocus) {
+    const xcb_window_t parent = x.makeParent(0, 80, 80);
+    const auto w = open(parent, {60, 60}, 3);
+    ASSERT_TRUE(w);
+    testing::pumpQuiet(*w);
+    log.events.clear();
+    xcb_unmap_window(x.conn, x.child(parent));
+    x.sync();
+    testing::pumpQuiet(*w);
+    ASSERT_EQ(log.events.size(), 1u);
+    EXPECT_EQ(log.events[0].Kind, EventFocusOut);
 }
 
 TEST_F(X11Window, ParentDestroyedWhileOpen) {
@@ -577,6 +591,15 @@ public:
 private:
     std::string previous;
 };
+
+TEST(X11ServerLoss, NoServerIsAConnectionError) {
+    const displayOverride pointed(":4095");
+    Options options;
+    options.Size = {10, 10};
+    const Result<std::unique_ptr<Window>> w = Open(PlatformX11, 1, std::move(options));
+    ASSERT_FALSE(w.has_value());
+    EXPECT_TRUE(Is(w.error(), ErrConnection)) << w.error().Text();
+}
 
 TEST(X11ServerLoss, KilledServerLeavesADeadWindowThatFailsEveryOperation) {
     privateServer server;

@@ -2,7 +2,7 @@
 // or avx) and the compiler flags choose the instruction set. Nothing here may
 // be emitted as a shared inline symbol, or the linker could hand the AVX copy
 // to SSE2 callers: everything lives in an unnamed namespace and no library
-// templates are used.
+// template or inline function is instantiated.
 #include "plugins/filter/velmor/cascade.h"
 
 #include <cstdint>

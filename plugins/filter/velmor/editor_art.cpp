@@ -42,9 +42,10 @@ void pngRead(png_structp png, png_bytep out, png_size_t len) {
   in->pos += len;
 }
 
-// Decodes into out as 8-bit RGBA. Only C frames lie between setjmp and
-// png_longjmp, and out is owned by the caller, so the jump skips no
-// destructor. The size is checked before anything is allocated.
+// Decodes into out as 8-bit RGBA. Only libpng's frames and our callbacks,
+// which hold nothing with a destructor, lie between setjmp and png_longjmp,
+// and out is owned by the caller, so the jump skips no destructor. The size
+// is checked before anything is allocated.
 bool decodePng(PngInput& in, DecodedStrip& out) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &in, pngFail, pngWarn);
   if (png == nullptr) {
