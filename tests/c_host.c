@@ -68,10 +68,12 @@ int main(int argc, char** argv) {
         printf("class \"%.64s\", %d parameters\n", info.name, (int)parameters);
         component->lpVtbl->release(component);
     }
+#ifndef __SANITIZE_ADDRESS__ /* the sanitizer runtimes bring both along */
     if (mapped("libstdc++") || mapped("libgcc_s")) {
         fprintf(stderr, "c_host: the module brought a C++ runtime or libgcc into the process\n");
         failed = 1;
     }
+#endif
     if (factory != NULL) factory->lpVtbl->release(factory);
     exit_();
     dlclose(library);
