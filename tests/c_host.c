@@ -9,6 +9,7 @@
 
 #include "vst3/vst3_c_api.h"
 
+#ifndef __SANITIZE_ADDRESS__
 /* Whether the process maps a library whose file name starts with prefix. */
 static int mapped(const char* prefix) {
     FILE* maps = fopen("/proc/self/maps", "r");
@@ -22,6 +23,7 @@ static int mapped(const char* prefix) {
     fclose(maps);
     return found;
 }
+#endif
 
 /* dlsym's object pointer into a function pointer, the way ISO C allows. */
 static void lookup(void* library, const char* name, void* function, size_t size) {
