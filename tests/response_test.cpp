@@ -176,9 +176,16 @@ TEST_F(Response, VelmorAtOrderZeroLeavesPhaseAndTimeAlone) {
     }
 }
 
+// With crossfeed too: each channel is measured from its own input alone.
 TEST_F(Response, PlainDelayHasLinearPhaseAndItsDelayAsGroupDelay) {
-    for (int delay : {0, 96, 480}) {
-        auto csv = Measure(PLAINDELAY_BUNDLE, {"Delay=text:" + std::to_string(delay)});
+    struct Case {
+        int delay;
+        const char* crossfeed;
+    };
+    for (const Case c : {Case{0, "0"}, Case{96, "0"}, Case{480, "0"}, Case{96, "0.5"}}) {
+        const int delay = c.delay;
+        auto csv = Measure(PLAINDELAY_BUNDLE,
+                           {"Delay=text:" + std::to_string(delay), std::string("Crossfeed=") + c.crossfeed});
         const std::vector<double>& hz = csv["frequency_hz"];
         ASSERT_FALSE(hz.empty());
         for (const char* ch : {"ch0", "ch1"}) {
