@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "korvax/base/format.h"
+#include "korvax/base/utf.h"
 
 namespace velmor {
 
@@ -37,45 +38,6 @@ bool isSpace(uint32_t c) {
     default:
       return c >= 0x2000 && c <= 0x200A;
   }
-}
-
-// The next UTF-8 character of s at i, advancing i; a malformed or
-// overlong sequence reads as one replacement character per byte.
-uint32_t nextCharacter(std::string_view s, size_t& i) {
-  constexpr uint32_t kReplacement = 0xFFFD;
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  int length = 0;
-  uint32_t c = 0;
-  uint32_t min = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, c = lead & 0x1F, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, c = lead & 0x0F, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, c = lead & 0x07, min = 0x10000;
-  }
-  if (length == 0 || i + length > s.size()) {
-    ++i;
-    return kReplacement;
-  }
-  for (int k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return kReplacement;
-    }
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    ++i;
-    return kReplacement;
-  }
-  i += length;
-  return c;
 }
 
 std::string_view trim(std::string_view s) {
@@ -130,9 +92,11 @@ void velmorEntry::move(int index, bool extend) {
 
 std::string velmorPastedText(std::string_view text, int limit) {
   std::string out;
-  size_t i = 0;
-  while (i < text.size() && static_cast<int>(out.size()) < limit) {
-    const uint32_t c = nextCharacter(text, i);
+  // Malformed UTF-8 reads as one replacement character per byte.
+  while (!text.empty() && static_cast<int>(out.size()) < limit) {
+    const korvax::DecodedChar d = korvax::DecodeUTF8(text);
+    text.remove_prefix(d.size);
+    const uint32_t c = d.value;
     if (c == 0 || c == '\n' || c == '\r') break;
     out += isPrintable(c) ? static_cast<char>(c) : isSpace(c) ? ' ' : '?';
   }
