@@ -601,21 +601,39 @@ TEST(X11ServerLoss, NoServerIsAConnectionError) {
     EXPECT_TRUE(Is(w.error(), ErrConnection)) << w.error().Text();
 }
 
-TEST(X11ServerLoss, KilledServerLeavesADeadWindowThatFailsEveryOperation) {
+// A window with an event log on a server of the test's own, to stop or
+// kill while the window is open.
+class X11PrivateServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.running()) << "could not start a private Xvfb";
+        pointed = std::make_unique<displayOverride>(server.display());
+        x = std::make_unique<testClient>();
+        ASSERT_TRUE(x->connected()) << x->failure();
+        parent = x->makeParent(0, 100, 100);
+    }
+
+    std::unique_ptr<Window> open(InputMask input = 0) {
+        Options options;
+        options.Size = {64, 64};
+        options.Input = input;
+        options.Handler = log.handler();
+        Result<std::unique_ptr<Window>> w = Open(PlatformX11, parent, std::move(options));
+        EXPECT_TRUE(w.has_value()) << (w ? "" : w.error().Text());
+        return w ? std::move(*w) : nullptr;
+    }
+
     privateServer server;
-    ASSERT_TRUE(server.running()) << "could not start a private Xvfb";
-    const displayOverride pointed(server.display());
-    testClient x;
-    ASSERT_TRUE(x.connected()) << x.failure();
-    const xcb_window_t parent = x.makeParent(0, 100, 100);
+    std::unique_ptr<displayOverride> pointed;
+    std::unique_ptr<testClient> x;
+    xcb_window_t parent = 0;
     eventLog log;
-    Options options;
-    options.Size = {64, 64};
-    options.Input = 3;
-    options.Handler = log.handler();
-    auto opened = Open(PlatformX11, parent, std::move(options));
-    ASSERT_TRUE(opened.has_value()) << opened.error().Text();
-    Window& w = **opened;
+};
+
+TEST_F(X11PrivateServer, KilledServerLeavesADeadWindowThatFailsEveryOperation) {
+    const std::unique_ptr<Window> opened = open(3);
+    ASSERT_TRUE(opened);
+    Window& w = *opened;
     ASSERT_FALSE(w.Present(testFrame(64, 64, 1).rgba()));
 
     server.kill(SIGKILL);
@@ -647,22 +665,12 @@ TEST(X11ServerLoss, KilledServerLeavesADeadWindowThatFailsEveryOperation) {
 // A caller that takes one event per pump (the panel does) gets the events
 // already read from the connection without another round trip each: here
 // the server is stopped, so each round trip would be a bounded wait.
-TEST(X11ServerLoss, EventsAlreadyReadAreTakenWithoutWaitingOnTheServer) {
-    privateServer server;
-    ASSERT_TRUE(server.running()) << "could not start a private Xvfb";
-    const displayOverride pointed(server.display());
-    testClient x;
-    ASSERT_TRUE(x.connected()) << x.failure();
-    const xcb_window_t parent = x.makeParent(0, 100, 100);
-    eventLog log;
-    Options options;
-    options.Size = {64, 64};
-    options.Handler = log.handler();
-    auto opened = Open(PlatformX11, parent, std::move(options));
-    ASSERT_TRUE(opened.has_value()) << opened.error().Text();
-    Window& w = **opened;
+TEST_F(X11PrivateServer, EventsAlreadyReadAreTakenWithoutWaitingOnTheServer) {
+    const std::unique_ptr<Window> opened = open();
+    ASSERT_TRUE(opened);
+    Window& w = *opened;
     testing::pumpQuiet(w);
-    const xcb_window_t child = x.child(parent);
+    const xcb_window_t child = x->child(parent);
     ASSERT_NE(child, 0u);
     log.events.clear();
     xcb_expose_event_t expose{};
@@ -671,7 +679,7 @@ TEST(X11ServerLoss, EventsAlreadyReadAreTakenWithoutWaitingOnTheServer) {
     expose.width = 8;
     expose.height = 8;
     for (int i = 0; i < 3; ++i) {
-        x.send(child, &expose);
+        x->send(child, &expose);
     }
     // The first pump's round trip reads all three.
     ASSERT_EQ(w.Pump(1), 1);
@@ -686,18 +694,10 @@ TEST(X11ServerLoss, EventsAlreadyReadAreTakenWithoutWaitingOnTheServer) {
     w.Close();
 }
 
-TEST(X11ServerLoss, StalledServerDoesNotHoldTheCallerForLong) {
-    privateServer server;
-    ASSERT_TRUE(server.running()) << "could not start a private Xvfb";
-    const displayOverride pointed(server.display());
-    testClient x;
-    ASSERT_TRUE(x.connected()) << x.failure();
-    const xcb_window_t parent = x.makeParent(0, 100, 100);
-    Options options;
-    options.Size = {64, 64};
-    auto opened = Open(PlatformX11, parent, std::move(options));
-    ASSERT_TRUE(opened.has_value()) << opened.error().Text();
-    Window& w = **opened;
+TEST_F(X11PrivateServer, StalledServerDoesNotHoldTheCallerForLong) {
+    const std::unique_ptr<Window> opened = open();
+    ASSERT_TRUE(opened);
+    Window& w = *opened;
     testing::pumpQuiet(w);
 
     server.kill(SIGSTOP);
