@@ -50,8 +50,10 @@ memcheck() {
   shift
   step=$((step + 1))
   local log="$work/$step.log"
-  valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=definite,indirect --error-exitcode=1 \
-    --log-file="$log" "$@" > "$work/$step.out" 2>&1
+  # Fair scheduling: without it a thread that never blocks (the editor test's
+  # audio thread) starves the others, and the run did not end in 18 minutes.
+  valgrind --tool=memcheck --fair-sched=yes --leak-check=full --errors-for-leak-kinds=definite,indirect \
+    --error-exitcode=1 --log-file="$log" "$@" > "$work/$step.out" 2>&1
   local rc=$?
   echo "== $name: exit $rc"
   grep -E "in use at exit|All heap blocks were freed|definitely lost|indirectly lost|ERROR SUMMARY" "$log" |
