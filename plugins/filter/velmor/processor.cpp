@@ -242,6 +242,15 @@ void processor::reactToChange(uint32_t id, double normalized) {
 void processor::refresh(bool force) {
   const double fn = controls[0]->GetNormalized();
   const double cc70 = midiControls[0]->GetNormalized();
+  const double on = controls[1]->GetNormalized();
+  const double bwn = controls[2]->GetNormalized();
+  // Every chunk asks; many find the values of the last one, and all that
+  // follows from them already in place.
+  if (!force && fn == inputs.frequency && cc70 == inputs.cc70 && on == inputs.order &&
+      bwn == inputs.bandwidth) {
+    return;
+  }
+  inputs = {fn, cc70, on, bwn};
   if (cc70 != memo.cc70) {
     memo.cc70 = cc70;
     memo.cc70Frequency = midiFrequency(cc70);
@@ -258,10 +267,10 @@ void processor::refresh(bool force) {
   // Halves round to even here (the default rounding mode), while the display
   // rounds them away from zero: at 0.125 and 0.625 the sound has one section
   // less than the display shows. Stored projects rely on that sound.
-  const float order = static_cast<float>(controls[1]->GetNormalized());
+  const float order = static_cast<float>(on);
   stages = static_cast<int>(std::nearbyint(kMaxStages * order));
 
-  const float bn = static_cast<float>(controls[2]->GetNormalized());
+  const float bn = static_cast<float>(bwn);
   const double bw =
       static_cast<float>(kMinBandwidth + (kMaxBandwidth - kMinBandwidth) * static_cast<double>(bn));
 

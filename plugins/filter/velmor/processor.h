@@ -86,6 +86,15 @@ class processor final : public korvax::plugin::Processor,
   int stages = 0;
   uint64_t designs = 0;
 
+  // The normalised values the last refresh read (Frequency, CC 70, Order,
+  // Bandwidth); NaN, never stored, until the first.
+  struct refreshInputs {
+    double frequency = std::numeric_limits<double>::quiet_NaN();
+    double cc70 = std::numeric_limits<double>::quiet_NaN();
+    double order = std::numeric_limits<double>::quiet_NaN();
+    double bandwidth = std::numeric_limits<double>::quiet_NaN();
+  } inputs;
+
   // The centre frequency's derivations, each kept with the value it came
   // from: every chunk asks for them, the values rarely change.
   struct frequencyMemo {
