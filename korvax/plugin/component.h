@@ -136,6 +136,7 @@ class componentImpl {
   OutputEventCapacityProvider* outputEventCapacity_ = nullptr;
   LatencyChangeProcessor* latencyChange_ = nullptr;
   AutomationParameterProcessor* automation_ = nullptr;
+  ChangeAudibilityProcessor* audibility_ = nullptr;
   ControllerParameterProcessor* controllerChange_ = nullptr;
   MIDIControllerMapper* midiMapper_ = nullptr;
 

@@ -230,7 +230,8 @@ void componentImpl::processSampleAccurate(process::Context& ctx, Vst3IEventList*
     size_t j = i + 1;
     while (j < changes.size() && changes[j].SampleOffset == changes[i].SampleOffset) ++j;
     int32_t o = std::min(changes[i].SampleOffset, n);
-    if (last < o) {
+    const std::span<const process::ParameterChange> group = changes.subspan(i, j - i);
+    if (last < o && (audibility_ == nullptr || audibility_->ChangesSound(group))) {
       processChunk(ctx, block, last, o, outputEvents);
       last = o;
     }
@@ -238,7 +239,7 @@ void componentImpl::processSampleAccurate(process::Context& ctx, Vst3IEventList*
       observe("IAudioProcessor.process.parameter", changes[k].ParamID, changes[k].SampleOffset, 0,
               changes[k].Value);
     }
-    applyParameterChanges(ctx, changes.subspan(i, j - i));
+    applyParameterChanges(ctx, group);
     i = j;
   }
   if (last < n) processChunk(ctx, block, last, n, outputEvents);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 
 #include "dsp/filter/biquad/biquad.h"
 #include "plugins/filter/velmor/cascade.h"
@@ -38,6 +39,7 @@ float releaseFrequency(double normalized);
 
 class processor final : public korvax::plugin::Processor,
                         public korvax::plugin::AutomationParameterProcessor,
+                        public korvax::plugin::ChangeAudibilityProcessor,
                         public korvax::plugin::ControllerParameterProcessor,
                         public korvax::plugin::MIDIControllerMapper {
  public:
@@ -54,6 +56,7 @@ class processor final : public korvax::plugin::Processor,
   korvax::Status SetActive(bool active) override;
 
   void AutomationParameterChanged(uint32_t id, double normalized) override;
+  bool ChangesSound(std::span<const korvax::process::ParameterChange> group) override;
   void ControllerParameterChanged(uint32_t id, double normalized) override;
   korvax::plugin::MIDIAssignment MIDIControllerAssignment(int32_t busIndex, int16_t channel,
                                                           int16_t controller) override;
