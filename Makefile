@@ -49,11 +49,13 @@ test-asan: setup
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  bash scripts/with-xvfb.sh ctest --test-dir build/asan --output-on-failure -j $(JOBS)
 
-# The audio thread against the controller thread, under the thread sanitizer.
+# The audio thread against the controller thread, and the editor tests (one
+# opens and closes the editor while audio runs), under the thread sanitizer.
 test-tsan: setup
 	cmake --preset tsan -DKORVAX_WERROR=ON
-	cmake --build build/tsan -j $(JOBS) --target velmor_concurrency_test
+	cmake --build build/tsan -j $(JOBS) --target velmor_concurrency_test velmor_editor_test
 	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/velmor_concurrency_test
+	TSAN_OPTIONS=halt_on_error=1 bash scripts/with-xvfb.sh build/tsan/tests/velmor_editor_test
 
 # A short run of every fuzz target over its committed corpus; long runs are by hand (fuzz/README.md).
 test-fuzz: setup

@@ -9,8 +9,12 @@
 # is compiled here from Debian's source (scripts/fetch-libpng-source.sh).
 # Found under names of our own: a build directory that once cached the
 # shared libz for find_package(ZLIB) still gets the static one.
-find_library(KORVAX_ZLIB_STATIC NAMES libz.a REQUIRED)
-find_path(KORVAX_ZLIB_INCLUDE zlib.h REQUIRED)
+# pkg-config names the directories even where CMake could not learn the
+# compiler's own (the fuzzing build probes without linking).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KORVAX_ZLIB_PC REQUIRED zlib)
+find_library(KORVAX_ZLIB_STATIC NAMES libz.a HINTS ${KORVAX_ZLIB_PC_LIBDIR} REQUIRED)
+find_path(KORVAX_ZLIB_INCLUDE zlib.h HINTS ${KORVAX_ZLIB_PC_INCLUDEDIR} REQUIRED)
 add_library(ZLIB::ZLIB STATIC IMPORTED)
 set_target_properties(ZLIB::ZLIB PROPERTIES
   IMPORTED_LOCATION "${KORVAX_ZLIB_STATIC}"

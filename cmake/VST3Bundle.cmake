@@ -21,6 +21,9 @@ endfunction()
 # (version script); everything else stays inside. It carries its own C++
 # runtime and libgcc: hosts that ship or preload an older libstdc++ would
 # otherwise refuse to load it, and two plug-ins never share runtime state.
+# Unreferenced sections are dropped: the static runtime then leaves out
+# std::random_device and its arc4random, which would raise the oldest C
+# library the bundle loads on from 2.35 to 2.36.
 # A test-only bundle may name a version script of its own (EXPORT_MAP).
 function(korvax_vst3_bundle target)
   cmake_parse_arguments(ARG "" "NAME;ID;VERSION;VENDOR;URL;EMAIL;SUBCATEGORIES;EXPORT_MAP" "" ${ARGN})
@@ -28,7 +31,8 @@ function(korvax_vst3_bundle target)
   if(ARG_EXPORT_MAP)
     set(exports "${ARG_EXPORT_MAP}")
   endif()
-  target_link_options(${target} PRIVATE -Wl,--version-script=${exports} -static-libstdc++ -static-libgcc)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${exports} -static-libstdc++ -static-libgcc
+    -Wl,--gc-sections)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${exports})
   # The fuzzing build leaves the coverage hooks to the fuzzer executable.
   if(NOT KORVAX_FUZZ)

@@ -32,7 +32,6 @@ public:
 
     Vst3TResult Attach();
     Vst3TResult Remove();
-    bool Attached() const { return attached_; }
     // setContentScaleFactor; kNotImplemented when the view does not offer it.
     Vst3TResult SetScale(float factor);
     // The view's getSize as width and height.

@@ -15,7 +15,8 @@ bundle="$build/Velmor.vst3"
 
 version="$(sed -n 's/^ *"Version": "\([^"]*\)",$/\1/p' "$bundle/Contents/Resources/moduleinfo.json" | head -n 1)"
 [ -n "$version" ] || { echo "make-dist: no version in the bundle's moduleinfo.json" >&2; exit 1; }
-epoch="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}"
+epoch="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || true)}"
+[ -n "$epoch" ] || { echo "make-dist: no commit to take the time from: set SOURCE_DATE_EPOCH" >&2; exit 1; }
 name="Velmor-$version-linux-x86_64"
 
 stage="$(mktemp -d)"

@@ -2,14 +2,17 @@
 # Leak and invalid-access check of whole plug-in lives through the built
 # bundle, under valgrind's memcheck. Usage: scripts/memcheck.sh BUILD_DIR
 # (build the targets velmor_vst3, velmor_lifecycle, velmor-host,
-# editorprobe_vst3 and editorprobe_view_lifecycle first).
+# editorprobe_vst3, editorprobe_view_lifecycle and velmor_editor_test first;
+# the editor runs need an X display, which make test-memcheck provides).
 #
 # Runs: the lifecycle program (create, initialise, set up, process with
 # automation and MIDI events, save, load into a second instance, terminate,
 # release, unload), velmor-host state save, state load and render with
 # automation and a loaded state, and the editor view lifecycle (views opened
 # and closed repeatedly by two hosts, with timers, resizes and a removal from
-# inside an edit notification). Any definite or indirect leak, any invalid
+# inside an edit notification), and Velmor's own editor opened, drawn at
+# content scale 2 and read back by velmor-host screenshot, and the editor
+# tests that drag its dials and remove it at awkward moments. Any definite or indirect leak, any invalid
 # access and any failing run makes the script fail.
 set -u
 
@@ -22,8 +25,9 @@ bundle="$build/Velmor.vst3"
 lifecycle="$build/tests/velmor_lifecycle"
 host="$build/tools/velmor-host/velmor-host"
 views="$build/tests/editorprobe/editorprobe_view_lifecycle"
+editor="$build/tests/velmor_editor_test"
 for f in "$bundle/Contents/x86_64-linux/Velmor.so" "$lifecycle" "$host" \
-  "$build/EditorProbe.vst3/Contents/x86_64-linux/EditorProbe.so" "$views"; do
+  "$build/EditorProbe.vst3/Contents/x86_64-linux/EditorProbe.so" "$views" "$editor"; do
   [ -e "$f" ] || { echo "memcheck: missing $f" >&2; exit 2; }
 done
 
@@ -65,6 +69,12 @@ memcheck "velmor-host state load" "$host" state load "$bundle" "$work/state.bin"
 memcheck "velmor-host render --automate --state" "$host" render "$bundle" "$work/out.wav" \
   --automate "$work/automation.txt" --state "$work/state.bin" --block 300
 memcheck "editorprobe_view_lifecycle" "$views"
+memcheck "velmor-host screenshot --scale 2" "$host" screenshot "$bundle" "$work/editor.png" --scale 2 \
+  --set Frequency=0.5
+# The editor tests that do not depend on double-click timing, which
+# valgrind's slowness could stretch.
+memcheck "velmor_editor_test (drags, removal inside an edit, lost parent and server, hosts)" "$editor" \
+  --gtest_filter='EditorTest.DraggingTheDials:EditorTest.RemovedFromInsideBeginEdit:EditorTest.ParentDestroyedWhileOpen:EditorHosts.*'
 
 if [ $failed -ne 0 ]; then
   echo "memcheck: FAILED"

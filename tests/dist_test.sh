@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# dist_test.sh SOURCE_DIR BUILD_DIR VELMOR_HOST: the release archive as a
-# musician meets it. Built twice, it has the same bytes; its entries are
+# dist_test.sh SOURCE_DIR BUILD_DIR VELMOR_HOST C_HOST: the release archive as
+# a musician meets it. Built twice, it has the same bytes; its entries are
 # sorted, owned by 0 and stamped with one time; unpacked elsewhere, its
-# bundle loads and processes in velmor-host.
+# bundle loads and processes in velmor-host, and loads in a host without any
+# C++ runtime without bringing one in.
 set -uo pipefail
 
 source_dir="$1"
 build_dir="$2"
 velmor_host="$3"
+c_host="$4"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -62,6 +64,8 @@ info="$("$velmor_host" info "$unpacked/Velmor.vst3" 2>&1)" || fail "velmor-host 
 grep -q 'effect: "Velmor"' <<<"$info" || fail "info does not show the effect: $info"
 render="$("$velmor_host" render "$unpacked/Velmor.vst3" "$work/out.wav" 2>&1)" || fail "velmor-host render: $render"
 [ -s "$work/out.wav" ] || fail "render wrote nothing"
+plain="$("$c_host" "$unpacked/Velmor.vst3/Contents/x86_64-linux/Velmor.so" 2>&1)" || fail "c_host: $plain"
+[ "$plain" = 'class "Velmor", 6 parameters' ] || fail "c_host saw: $plain"
 
 [ "$failures" -eq 0 ] || { echo "dist archive: $failures failure(s)"; exit 1; }
 echo "dist archive: reproducible, complete, loads once unpacked"

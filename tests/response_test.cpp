@@ -176,9 +176,16 @@ TEST_F(Response, VelmorAtOrderZeroLeavesPhaseAndTimeAlone) {
     }
 }
 
+// With crossfeed too: each channel is measured from its own input alone.
 TEST_F(Response, PlainDelayHasLinearPhaseAndItsDelayAsGroupDelay) {
-    for (int delay : {0, 96, 480}) {
-        auto csv = Measure(PLAINDELAY_BUNDLE, {"Delay=text:" + std::to_string(delay)});
+    struct Case {
+        int delay;
+        const char* crossfeed;
+    };
+    for (const Case c : {Case{0, "0"}, Case{96, "0"}, Case{480, "0"}, Case{96, "0.5"}}) {
+        const int delay = c.delay;
+        auto csv = Measure(PLAINDELAY_BUNDLE,
+                           {"Delay=text:" + std::to_string(delay), std::string("Crossfeed=") + c.crossfeed});
         const std::vector<double>& hz = csv["frequency_hz"];
         ASSERT_FALSE(hz.empty());
         for (const char* ch : {"ch0", "ch1"}) {
@@ -225,6 +232,7 @@ TEST_F(Response, RefusesWhatItCannotMeasureOrDraw) {
         {{"response", VELMOR_BUNDLE, png, "--size", "wide"}, "--size expects WIDTHxHEIGHT"},
         {{"response", VELMOR_BUNDLE, png, "--size", "100x100"}, "--size must be at least"},
         {{"response", VELMOR_BUNDLE, png, "--csv"}, "--csv needs a value"},
+        {{"response", VELMOR_BUNDLE, png, "--rate", "768000"}, "up to 384000 Hz"},
         {{"response", VELMOR_BUNDLE, png, "--set", "Colour=0.5"}, "Colour"},
         {{"response", (dir_ / "missing.vst3").string(), png}, "missing.vst3"},
     };

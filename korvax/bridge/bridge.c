@@ -6,15 +6,15 @@
 #include "korvax/bridge/bridge.h"
 #include "korvax/plugin/entry.h"
 
-typedef struct PluginFactory {
-    const Vst3IPluginFactoryVtbl* vtbl;
+typedef struct KorvaxFactory {
+    const Vst3IPluginFactoryVtbl* lpVtbl;
     _Atomic int32_t refCount;
-} PluginFactory;
+} KorvaxFactory;
 
-static PluginFactory* _Atomic globalFactory = NULL;
+static KorvaxFactory* _Atomic globalFactory = NULL;
 
 static Vst3TResult factory_queryInterface(Vst3IPluginFactory* self, const uint8_t* iid, void** obj) {
-    PluginFactory* f = (PluginFactory*)self;
+    KorvaxFactory* f = (KorvaxFactory*)self;
     /* Null pointers are refused rather than followed. */
     if (obj == NULL) return VST3_kInvalidArgument;
     *obj = NULL;
@@ -29,14 +29,14 @@ static Vst3TResult factory_queryInterface(Vst3IPluginFactory* self, const uint8_
 }
 
 static uint32_t factory_addRef(Vst3IPluginFactory* self) {
-    return (uint32_t)(atomic_fetch_add(&((PluginFactory*)self)->refCount, 1) + 1);
+    return (uint32_t)(atomic_fetch_add(&((KorvaxFactory*)self)->refCount, 1) + 1);
 }
 
 static uint32_t factory_release(Vst3IPluginFactory* self) {
-    PluginFactory* f = (PluginFactory*)self;
+    KorvaxFactory* f = (KorvaxFactory*)self;
     int32_t left = atomic_fetch_sub(&f->refCount, 1) - 1;
     if (left == 0) {
-        PluginFactory* expected = f;
+        KorvaxFactory* expected = f;
         atomic_compare_exchange_strong(&globalFactory, &expected, NULL);
         free(f);
     }
@@ -87,14 +87,14 @@ static const Vst3IPluginFactoryVtbl factoryVtbl = {
 };
 
 void* korvaxGetPluginFactory(void) {
-    PluginFactory* f = atomic_load(&globalFactory);
+    KorvaxFactory* f = atomic_load(&globalFactory);
     if (f != NULL) {
         atomic_fetch_add(&f->refCount, 1);
         return f;
     }
-    f = (PluginFactory*)malloc(sizeof *f);
+    f = (KorvaxFactory*)malloc(sizeof *f);
     if (f == NULL) return NULL;
-    f->vtbl = &factoryVtbl;
+    f->lpVtbl = &factoryVtbl;
     atomic_init(&f->refCount, 1);
     atomic_store(&globalFactory, f);
     return f;

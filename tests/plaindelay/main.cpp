@@ -1,6 +1,8 @@
 // PlainDelay: a test-only effect whose response is known exactly, for the
 // response tool's tests: every channel comes out Delay samples late (linear
-// phase, group delay equal to the delay, flat magnitude).
+// phase, group delay equal to the delay, flat magnitude), plus Crossfeed
+// times the other channel's input, undelayed, which a measurement of one
+// channel from its own input must not see.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -17,6 +19,7 @@
 namespace {
 
 constexpr uint32_t kDelayID = 0;
+constexpr uint32_t kCrossfeedID = 1;
 constexpr int kMaxDelay = 1000;
 constexpr size_t kChannels = 2;
 
@@ -35,6 +38,9 @@ class PlainDelay final : public korvax::plugin::Processor {
                                                           .Build();
     delay_ = delay.get();
     if (korvax::Status err = parameters_.Add(std::move(delay))) throw std::runtime_error(err->Text());
+    std::unique_ptr<korvax::param::Parameter> crossfeed = korvax::param::Builder::New(kCrossfeedID, "Crossfeed").Build();
+    crossfeed_ = crossfeed.get();
+    if (korvax::Status err = parameters_.Add(std::move(crossfeed))) throw std::runtime_error(err->Text());
     // Sized once here: the audio thread only reads and writes the rings.
     for (std::vector<float>& ring : rings_) ring.assign(kMaxDelay + 1, 0.0f);
   }
@@ -54,9 +60,13 @@ class PlainDelay final : public korvax::plugin::Processor {
 
   void ProcessAudio(korvax::process::Context& ctx) override {
     const auto delay = static_cast<size_t>(std::lround(delay_->Denormalize(delay_->GetNormalized())));
+    const auto crossfeed = static_cast<float>(crossfeed_->GetNormalized());
     const size_t frames = static_cast<size_t>(ctx.NumSamples());
     const size_t size = rings_[0].size();
     for (size_t i = 0; i < frames; ++i) {
+      // Read both inputs first: input and output may share memory.
+      float in[kChannels];
+      for (size_t c = 0; c < kChannels; ++c) in[c] = c < ctx.Input.size() ? ctx.Input[c].data()[i] : 0.0f;
       for (size_t c = 0; c < ctx.Output.size(); ++c) {
         float* out = ctx.Output[c].data();
         if (c >= kChannels) {
@@ -64,8 +74,8 @@ class PlainDelay final : public korvax::plugin::Processor {
           continue;
         }
         std::vector<float>& ring = rings_[c];
-        ring[write_] = c < ctx.Input.size() ? ctx.Input[c].data()[i] : 0.0f;
-        out[i] = ring[(write_ + size - delay) % size];
+        ring[write_] = in[c];
+        out[i] = ring[(write_ + size - delay) % size] + crossfeed * in[1 - c];
       }
       write_ = (write_ + 1) % size;
     }
@@ -75,6 +85,7 @@ class PlainDelay final : public korvax::plugin::Processor {
   std::shared_ptr<korvax::bus::Configuration> buses_;
   korvax::param::Registry parameters_;
   korvax::param::Parameter* delay_ = nullptr;
+  korvax::param::Parameter* crossfeed_ = nullptr;
   std::vector<float> rings_[kChannels];
   size_t write_ = 0;
 };

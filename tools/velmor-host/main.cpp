@@ -37,11 +37,12 @@ state    save writes the component state (IComponent::getState) of a fresh insta
 screenshot opens the plug-in's editor in a window on the current X display ($DISPLAY),
          with the --set values applied and at content scale --scale F (default 1), lets it
          draw and writes the window's pixels, read back from the X server, to OUT.png.
-response feeds an impulse and a logarithmic sweep through the effect at --rate Hz
-         (default 48000), plots magnitude, unwrapped phase and group delay of each
+response feeds an impulse and a logarithmic sweep through the effect at --rate Hz (up to 384000,
+         default 48000), plots magnitude, unwrapped phase and group delay of each
          channel from 10 Hz to half the rate into OUT.png (--size, default 900x640),
-         and with --csv writes the curves as numbers. It warns when the sweep shows
-         the effect is not linear and time-invariant.
+         and with --csv writes the curves as numbers. Each output is measured from its
+         own input, the others silent. It warns when the sweep shows the effect is not
+         linear and time-invariant.
 
 Optional calls a plug-in declines (kNotImplemented, and kResultFalse where DAWs accept
 it) are passed over as DAWs pass them; other refusals stop with the call and result.

@@ -24,6 +24,9 @@ constexpr int32_t kBlock = 512;
 constexpr double kLowestHz = 10;
 constexpr int kPointsPerOctave = 48;
 constexpr double kSweepAmplitude = 0.5;
+// Ten seconds of response and their transforms at higher rates would take
+// gigabytes.
+constexpr double kMaxResponseRate = 384000;
 // Above this the sweep's response is not what the impulse response
 // predicts: the curves then describe one moment of a changing or
 // non-linear effect only.
@@ -112,6 +115,8 @@ int RunResponse(const Args& args) {
     const std::string& bundle = options->common.positional[0];
     const std::string& pngPath = options->common.positional[1];
     const double rate = options->common.rate.value_or(kDefaultRate);
+    if (rate > kMaxResponseRate)
+        return Fail("response measures at sample rates up to " + Shortest(kMaxResponseRate) + " Hz");
     auto text = PlotText::Load();
     if (!text) return Fail(text.error());
 
@@ -123,27 +128,37 @@ int RunResponse(const Args& args) {
     for (const SetOption& set : options->common.sets)
         if (auto r = s.Apply(set); !r) return Fail(r.error());
 
-    // One stream: the impulse, time for its response to die away, then the
-    // sweep at another level and its own time to ring out. Comparing the
-    // two checks linearity and time invariance at once.
+    // Each output is measured from its own input (outputs beyond the last
+    // input from the last), the other inputs silent, so one channel's
+    // response is not mixed with what crosses over from another. Per input
+    // one stretch of the stream: the impulse, time for its response to die
+    // away, then the sweep at another level and time for it to ring out.
+    // Comparing the two checks linearity and time invariance at once.
+    const auto inputs = static_cast<size_t>(s.MainInputChannels());
+    const auto outputs = static_cast<size_t>(s.MainOutputChannels());
     const size_t impulse = ImpulseLength(rate);
     const std::vector<float> sweep = LogSweep(rate, impulse / 4, kLowestHz, rate / 2, kSweepAmplitude);
-    const size_t frames = impulse + sweep.size() + impulse;
-    Channels in(static_cast<size_t>(s.MainInputChannels()), std::vector<float>(frames, 0.0f));
-    for (std::vector<float>& channel : in) {
-        channel[0] = 1.0f;
-        std::copy(sweep.begin(), sweep.end(), channel.begin() + static_cast<std::ptrdiff_t>(impulse));
+    const size_t stretch = impulse + sweep.size() + impulse;
+    const size_t driven = std::min(inputs, outputs);
+    const size_t frames = stretch * driven;
+    Channels in(inputs, std::vector<float>(frames, 0.0f));
+    for (size_t i = 0; i < driven; ++i) {
+        const auto start = static_cast<std::ptrdiff_t>(stretch * i);
+        in[i][static_cast<size_t>(start)] = 1.0f;
+        std::copy(sweep.begin(), sweep.end(), in[i].begin() + start + static_cast<std::ptrdiff_t>(impulse));
     }
-    Channels out(static_cast<size_t>(s.MainOutputChannels()), std::vector<float>(frames));
+    Channels out(outputs, std::vector<float>(frames));
     for (size_t start = 0; start < frames; start += kBlock) {
         const auto count = static_cast<int32_t>(std::min<size_t>(kBlock, frames - start));
         if (auto r = s.ProcessBlock(in, start, count, out, {}); !r) return Fail(r.error());
     }
 
     Channels responses;
-    for (size_t c = 0; c < out.size(); ++c) {
-        responses.emplace_back(out[c].begin(), out[c].begin() + static_cast<std::ptrdiff_t>(impulse));
-        const std::vector<float> swept(out[c].begin() + static_cast<std::ptrdiff_t>(impulse), out[c].end());
+    for (size_t c = 0; c < outputs; ++c) {
+        const auto begin = out[c].begin() + static_cast<std::ptrdiff_t>(stretch * std::min(c, driven - 1));
+        const auto sweepBegin = begin + static_cast<std::ptrdiff_t>(impulse);
+        responses.emplace_back(begin, sweepBegin);
+        const std::vector<float> swept(sweepBegin, begin + static_cast<std::ptrdiff_t>(stretch));
         const double deviation = DeviationDb(responses.back(), sweep, swept);
         std::cout << "ch" << c << ": sweep departs from the impulse response by "
                   << (std::isfinite(deviation) ? Fixed(deviation, 1) + " dB" : std::string("nothing")) << "\n";

@@ -339,9 +339,11 @@ std::vector<std::uint8_t> DrawResponsePlot(const Response& response, const std::
     const std::vector<Rgb>& colours = ChannelColours();
     const size_t keys = agree ? std::min<size_t>(response.channels.size(), 1) : response.channels.size();
     for (size_t c = keys; c-- > 0;) {
-        const std::string name = agree ? (response.channels.size() == 2 ? "L = R" : "all channels")
-                                       : response.channels.size() == 2 ? (c == 0 ? "L" : "R")
-                                                                       : "ch" + std::to_string(c);
+        const size_t n = response.channels.size();
+        const std::string name = n == 1 ? "mono"
+                                 : agree ? (n == 2 ? "L = R" : "all channels")
+                                 : n == 2 ? (c == 0 ? "L" : "R")
+                                          : "ch" + std::to_string(c);
         keyX -= text.Width(name);
         text.Draw(canvas.Surface(), name, keyX, layout.phase.top - 7, kInk);
         keyX -= 26;

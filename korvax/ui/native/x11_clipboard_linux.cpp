@@ -2,6 +2,7 @@
 // clients and asking the current owner for its text. No incremental
 // transfers: text is bounded to what one property holds.
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "korvax/base/utf.h"
@@ -93,7 +94,11 @@ void x11Window::supplyClipboard(const xcb_selection_request_event_t* request) {
             reply.property = property;
         }
     }
-    xcb_send_event(d->conn, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&reply));
+    // A sent event is 32 bytes on the wire; the notify record is only 24.
+    char wire[32] = {};
+    static_assert(sizeof reply <= sizeof wire);
+    std::memcpy(wire, &reply, sizeof reply);
+    xcb_send_event(d->conn, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, wire);
     xcb_flush(d->conn);
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <span>
 
 #include "korvax/ui/native/x11_wait_linux.h"
@@ -13,7 +12,6 @@ namespace korvax::native {
 
 namespace {
 
-constexpr std::uint32_t maskPopup = 0x804F;
 constexpr std::uint32_t maskInput = 0x22A07F;
 constexpr std::uint32_t maskButtons = 0x22A00C;
 constexpr std::uint16_t grabMask = XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_MOTION;

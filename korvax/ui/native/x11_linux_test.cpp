@@ -592,6 +592,15 @@ private:
     std::string previous;
 };
 
+TEST(X11ServerLoss, NoServerIsAConnectionError) {
+    const displayOverride pointed(":4095");
+    Options options;
+    options.Size = {10, 10};
+    const Result<std::unique_ptr<Window>> w = Open(PlatformX11, 1, std::move(options));
+    ASSERT_FALSE(w.has_value());
+    EXPECT_TRUE(Is(w.error(), ErrConnection)) << w.error().Text();
+}
+
 TEST(X11ServerLoss, KilledServerLeavesADeadWindowThatFailsEveryOperation) {
     privateServer server;
     ASSERT_TRUE(server.running()) << "could not start a private Xvfb";

@@ -23,25 +23,22 @@ constexpr int pollSliceMs = 10;
 
 }  // namespace
 
-bool awaitAnswer(xcb_connection_t* conn, unsigned int seq, void** reply, xcb_generic_error_t** error) {
+void awaitAnswer(xcb_connection_t* conn, unsigned int seq, void** reply, xcb_generic_error_t** error) {
     *reply = nullptr;
     *error = nullptr;
     if (xcb_flush(conn) <= 0) {
-        return false;
+        return;
     }
     const auto deadline = std::chrono::steady_clock::now() + answerTimeout;
     for (;;) {
-        if (xcb_poll_for_reply(conn, seq, reply, error) != 0) {
-            return *reply != nullptr || *error != nullptr || xcb_connection_has_error(conn) == 0;
-        }
-        if (xcb_connection_has_error(conn) != 0) {
-            return false;
+        if (xcb_poll_for_reply(conn, seq, reply, error) != 0 || xcb_connection_has_error(conn) != 0) {
+            return;
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             xcb_discard_reply(conn, seq);
-            return false;
+            return;
         }
         pollfd fd{xcb_get_file_descriptor(conn), POLLIN, 0};
         poll(&fd, 1, static_cast<int>(std::min<std::int64_t>(left.count(), pollSliceMs)));

@@ -31,9 +31,9 @@ struct xAnswer {
     xPtr<xcb_generic_error_t> error;
 };
 
-// Waits for the answer to request seq; false when none came (the reply is
-// then discarded when it arrives).
-bool awaitAnswer(xcb_connection_t* conn, unsigned int seq, void** reply, xcb_generic_error_t** error);
+// Waits for the answer to request seq; leaves both null when none came (a
+// late reply is then discarded when it arrives).
+void awaitAnswer(xcb_connection_t* conn, unsigned int seq, void** reply, xcb_generic_error_t** error);
 
 template <class R, class Cookie>
 xAnswer<R> await(xcb_connection_t* conn, Cookie cookie) {

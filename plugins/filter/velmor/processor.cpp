@@ -13,6 +13,8 @@
 
 #include "dsp/filter/design/design.h"
 #include "korvax/base/format.h"
+#include "plugins/filter/velmor/editor_draw.h"
+#include "plugins/filter/velmor/editor_x11_linux.h"
 
 namespace velmor {
 
@@ -238,6 +240,13 @@ korvax::plugin::MIDIAssignment processor::MIDIControllerAssignment(int32_t busIn
     return {};
   }
   return {kCC70ID + static_cast<uint32_t>(controller - kFirstController), true};
+}
+
+std::unique_ptr<korvax::plugin::EditorView> processor::CreateEditor(korvax::plugin::EditorContext context) {
+  // A damaged dial strip or atlas has been logged; the plug-in then works
+  // without an editor rather than with a broken one.
+  if (!velmorArtAvailable()) return nullptr;
+  return newVelmorX11(std::move(context), controls);
 }
 
 processor::DesignState processor::Design() const {

@@ -15,6 +15,7 @@
 #include "korvax/framework/bus/bus.h"
 #include "korvax/framework/param/param.h"
 #include "korvax/framework/process/context.h"
+#include "korvax/plugin/editor.h"
 #include "korvax/plugin/processor.h"
 
 namespace velmor {
@@ -41,7 +42,8 @@ class processor final : public korvax::plugin::Processor,
                         public korvax::plugin::AutomationParameterProcessor,
                         public korvax::plugin::ChangeAudibilityProcessor,
                         public korvax::plugin::ControllerParameterProcessor,
-                        public korvax::plugin::MIDIControllerMapper {
+                        public korvax::plugin::MIDIControllerMapper,
+                        public korvax::plugin::EditorProvider {
  public:
   // Throws std::runtime_error if the built-in buses or parameters are invalid.
   // The loops are those of the given code variant, which must be supported.
@@ -60,6 +62,8 @@ class processor final : public korvax::plugin::Processor,
   void ControllerParameterChanged(uint32_t id, double normalized) override;
   korvax::plugin::MIDIAssignment MIDIControllerAssignment(int32_t busIndex, int16_t channel,
                                                           int16_t controller) override;
+  // The X11 editor; none when its art could not be loaded.
+  std::unique_ptr<korvax::plugin::EditorView> CreateEditor(korvax::plugin::EditorContext context) override;
 
   // What the audio currently runs on, for tests and diagnostics.
   struct DesignState {

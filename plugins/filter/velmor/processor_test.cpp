@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/filter/design/design.h"
 #include "korvax/base/format.h"
 
 namespace velmor {
@@ -762,6 +764,29 @@ TEST(CascadeVariantsTest, EveryVariantGivesThePlainDefinitionsBits) {
         EXPECT_TRUE(SameBits(results[v], expected)) << (v == 0 ? "SSE2" : "AVX");
       }
     }
+  }
+}
+
+// The effect designs with its own angle, cosine and sine (shared with Q)
+// instead of calling the library's Allpass; both must give the same bits.
+// Q comes from the bandwidth in octaves as the effect defines it.
+TEST(DesignTest, TheEffectsDesignIsTheLibrarysAllpassBitForBit) {
+  const struct {
+    double frequency, octaves, rate;
+  } cases[] = {{200, 1.4, 48000}, {20, 10, 44100}, {1234.5, 0.01, 96000}, {20000, 3, 44100}, {9000, 0.3, 8000}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.frequency << " Hz, " << k.octaves << " oct at " << k.rate);
+    processor q;
+    q.GetParameters()->Get(kFrequencyID)->SetPlain(k.frequency);
+    q.GetParameters()->Get(kBandwidthID)->SetPlain(k.octaves);
+    ASSERT_FALSE(q.Initialize(k.rate, 512).has_value());
+    const processor::DesignState d = q.Design();
+    const double fc = std::min(d.frequency, 0.4999 * k.rate);
+    const double w0 = 6.283185307179586 * fc / k.rate;
+    const double x = 0.34657359027997264 * std::sqrt((std::cos(w0) + 1) * 0.5) * d.bandwidth * w0 / std::sin(w0);
+    const dsp::biquad::Coefficients expected = dsp::design::Allpass(fc, 1 / (2 * std::sinh(x)), k.rate);
+    EXPECT_EQ(std::memcmp(&d.coefficients, &expected, sizeof expected), 0)
+        << d.coefficients.B0 << " " << d.coefficients.B1 << " vs " << expected.B0 << " " << expected.B1;
   }
 }
 
