@@ -45,15 +45,15 @@ EOF
 failed=0
 step=0
 # memcheck NAME COMMAND...: one run under valgrind, summary lines printed.
+# Fair scheduling: valgrind runs one thread at a time, and without it a busy
+# audio thread can keep the editor's thread waiting for minutes.
 memcheck() {
   local name=$1
   shift
   step=$((step + 1))
   local log="$work/$step.log"
-  # Fair scheduling: without it a thread that never blocks (the editor test's
-  # audio thread) starves the others, and the run did not end in 18 minutes.
-  valgrind --tool=memcheck --fair-sched=yes --leak-check=full --errors-for-leak-kinds=definite,indirect \
-    --error-exitcode=1 --log-file="$log" "$@" > "$work/$step.out" 2>&1
+  valgrind --tool=memcheck --fair-sched=yes --leak-check=full --errors-for-leak-kinds=definite,indirect --error-exitcode=1 \
+    --log-file="$log" "$@" > "$work/$step.out" 2>&1
   local rc=$?
   echo "== $name: exit $rc"
   grep -E "in use at exit|All heap blocks were freed|definitely lost|indirectly lost|ERROR SUMMARY" "$log" |

@@ -109,9 +109,18 @@ class componentImpl {
   void collectInputEvents(Vst3IEventList* events);
   void collectParameterChanges(process::Context& ctx, Vst3IParameterChanges* changes);
   void processSampleAccurate(process::Context& ctx, Vst3IEventList* outputEvents);
-  void processChunk(process::Context& ctx, int32_t start, int32_t end, Vst3IEventList* outputEvents);
-  size_t sliceBusBuffers(std::span<process::BusBuffers> chunkBuses, std::span<process::BusBuffers> fullBuses,
-                         std::span<process::Channel> list, int32_t start, int32_t end);
+  // What a block shows the processor, kept while its chunks are shown instead.
+  struct blockView {
+    std::span<process::Channel> input, output;
+    std::span<process::BusBuffers> inputBuses, outputBuses;
+    process::TransportInfo transport;
+    bool hadNumSamples = false;
+    int32_t numSamples = 0;
+  };
+  static blockView saveBlockView(const process::Context& ctx);
+  void layOutChunkBuses(const blockView& block);
+  void processChunk(process::Context& ctx, const blockView& block, int32_t start, int32_t end,
+                    Vst3IEventList* outputEvents);
   void applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group);
   void publishInputEvents(process::Context& ctx, int32_t start, int32_t end);
   void sendOutputNotes(process::Context& ctx, Vst3IEventList* outputEvents, int32_t start);
@@ -127,6 +136,7 @@ class componentImpl {
   OutputEventCapacityProvider* outputEventCapacity_ = nullptr;
   LatencyChangeProcessor* latencyChange_ = nullptr;
   AutomationParameterProcessor* automation_ = nullptr;
+  ChangeAudibilityProcessor* audibility_ = nullptr;
   ControllerParameterProcessor* controllerChange_ = nullptr;
   MIDIControllerMapper* midiMapper_ = nullptr;
 

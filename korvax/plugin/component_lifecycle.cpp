@@ -31,6 +31,7 @@ componentImpl::componentImpl(std::unique_ptr<Processor> processor) : processor_(
   outputEventCapacity_ = dynamic_cast<OutputEventCapacityProvider*>(p);
   latencyChange_ = dynamic_cast<LatencyChangeProcessor*>(p);
   automation_ = dynamic_cast<AutomationParameterProcessor*>(p);
+  audibility_ = dynamic_cast<ChangeAudibilityProcessor*>(p);
   controllerChange_ = dynamic_cast<ControllerParameterProcessor*>(p);
   midiMapper_ = dynamic_cast<MIDIControllerMapper*>(p);
   publishContext(newContext(kInitialBlockSize, kInitialBlockSize));

@@ -14,18 +14,6 @@ const ErrorKind kNilProcessData{"process: nil process data"};
 const ErrorKind kNotSetUp{"process: processing not set up"};
 const ErrorKind kUnsupportedSampleSize{"process: host requested an unsupported sample size"};
 
-// Appends to list[used..] the part [start, end) of every channel longer than
-// start; returns the new used count.
-size_t sliceChannels(std::span<const process::Channel> full, std::span<process::Channel> list, size_t used,
-                     int32_t start, int32_t end) {
-  for (process::Channel ch : full) {
-    if (ch.size() <= static_cast<size_t>(start) || used >= list.size()) continue;
-    size_t stop = std::min(ch.size(), static_cast<size_t>(end));
-    list[used++] = ch.subspan(static_cast<size_t>(start), stop - static_cast<size_t>(start));
-  }
-  return used;
-}
-
 // Sample positions come from the host unchecked: wrap instead of overflowing.
 int64_t wrappingAdd(int64_t position, int32_t offset) {
   return static_cast<int64_t>(static_cast<uint64_t>(position) + static_cast<uint64_t>(static_cast<int64_t>(offset)));
@@ -216,8 +204,25 @@ void componentImpl::collectParameterChanges(process::Context& ctx, Vst3IParamete
 
 void componentImpl::processSampleAccurate(process::Context& ctx, Vst3IEventList* outputEvents) {
   int32_t n = ctx.NumSamples();
-  std::span<process::Channel> fullInput = ctx.Input;
-  std::span<process::Channel> fullOutput = ctx.Output;
+  const blockView block = saveBlockView(ctx);
+  // Restores the block's view on every way out, including a fault in the processor.
+  struct restore {
+    process::Context& ctx;
+    const blockView& block;
+    ~restore() {
+      ctx.Transport = block.transport;
+      if (ctx.Buses != nullptr) {
+        ctx.Buses->InputBuses = block.inputBuses;
+        ctx.Buses->OutputBuses = block.outputBuses;
+      }
+      ctx.Input = block.input;
+      ctx.Output = block.output;
+      ctx.hasNumSamples = block.hadNumSamples;
+      ctx.numSamples = block.numSamples;
+    }
+  } guard{ctx, block};
+  layOutChunkBuses(block);
+
   std::span<const process::ParameterChange> changes(ctx.paramChanges.data(), static_cast<size_t>(ctx.changeCount));
   int32_t last = 0;
   size_t i = 0;
@@ -225,20 +230,19 @@ void componentImpl::processSampleAccurate(process::Context& ctx, Vst3IEventList*
     size_t j = i + 1;
     while (j < changes.size() && changes[j].SampleOffset == changes[i].SampleOffset) ++j;
     int32_t o = std::min(changes[i].SampleOffset, n);
-    if (last < o) {
-      processChunk(ctx, last, o, outputEvents);
+    const std::span<const process::ParameterChange> group = changes.subspan(i, j - i);
+    if (last < o && (audibility_ == nullptr || audibility_->ChangesSound(group))) {
+      processChunk(ctx, block, last, o, outputEvents);
       last = o;
     }
     for (size_t k = i; k < j; ++k) {
       observe("IAudioProcessor.process.parameter", changes[k].ParamID, changes[k].SampleOffset, 0,
               changes[k].Value);
     }
-    applyParameterChanges(ctx, changes.subspan(i, j - i));
+    applyParameterChanges(ctx, group);
     i = j;
   }
-  if (last < n) processChunk(ctx, last, n, outputEvents);
-  ctx.Input = fullInput;
-  ctx.Output = fullOutput;
+  if (last < n) processChunk(ctx, block, last, n, outputEvents);
 }
 
 void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group) {
@@ -254,70 +258,57 @@ void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const
   }
 }
 
-size_t componentImpl::sliceBusBuffers(std::span<process::BusBuffers> chunkBuses,
-                                      std::span<process::BusBuffers> fullBuses, std::span<process::Channel> list,
-                                      int32_t start, int32_t end) {
-  size_t used = 0;
-  for (size_t i = 0; i < fullBuses.size() && i < chunkBuses.size(); ++i) {
-    size_t first = used;
-    used = sliceChannels(fullBuses[i].Channels, list, used, start, end);
-    chunkBuses[i].Channels = list.subspan(first, used - first);
+componentImpl::blockView componentImpl::saveBlockView(const process::Context& ctx) {
+  blockView b{ctx.Input, ctx.Output, {}, {}, ctx.Transport, ctx.hasNumSamples, ctx.numSamples};
+  if (ctx.Buses != nullptr) {
+    b.inputBuses = ctx.Buses->InputBuses;
+    b.outputBuses = ctx.Buses->OutputBuses;
   }
-  return used;
+  return b;
 }
 
-void componentImpl::processChunk(process::Context& ctx, int32_t start, int32_t end, Vst3IEventList* outputEvents) {
-  const bool hadNumSamples = ctx.hasNumSamples;
-  const int32_t blockSamples = ctx.numSamples;
-  const std::span<process::Channel> fullInput = ctx.Input;
-  const std::span<process::Channel> fullOutput = ctx.Output;
-  const process::TransportInfo transport = ctx.Transport;
-  std::span<process::BusBuffers> fullInputBuses, fullOutputBuses;
-  ctx.SetNumSamples(end - start);
+// Every channel the block maps spans the whole block, so each chunk keeps the
+// block's channels and buses: only where each channel starts and how long it
+// is change. The chunk buses' channel runs sit at the block's offsets.
+void componentImpl::layOutChunkBuses(const blockView& block) {
+  const auto layOut = [](std::span<process::BusBuffers> chunkBuses, std::span<const process::BusBuffers> fullBuses,
+                         std::span<process::Channel> full, std::span<process::Channel> list) {
+    for (size_t i = 0; i < fullBuses.size() && i < chunkBuses.size(); ++i) {
+      const std::span<process::Channel> run = fullBuses[i].Channels;
+      const size_t first = run.empty() ? 0 : static_cast<size_t>(run.data() - full.data());
+      chunkBuses[i].Channels = list.subspan(first, run.size());
+    }
+  };
+  layOut(chunkInputBuses_, block.inputBuses, block.input, chunkInput_);
+  layOut(chunkOutputBuses_, block.outputBuses, block.output, chunkOutput_);
+}
 
+void componentImpl::processChunk(process::Context& ctx, const blockView& block, int32_t start, int32_t end,
+                                 Vst3IEventList* outputEvents) {
+  const auto slice = [start, end](std::span<const process::Channel> full, std::span<process::Channel> list) {
+    const size_t count = std::min(full.size(), list.size());
+    for (size_t c = 0; c < count; ++c) {
+      list[c] = process::Channel(full[c].data() + start, static_cast<size_t>(end - start));
+    }
+    return list.first(count);
+  };
+  ctx.Input = slice(block.input, chunkInput_);
+  ctx.Output = slice(block.output, chunkOutput_);
   if (ctx.Buses != nullptr) {
-    fullInputBuses = ctx.Buses->InputBuses;
-    fullOutputBuses = ctx.Buses->OutputBuses;
-    size_t in = sliceBusBuffers(chunkInputBuses_, fullInputBuses, chunkInput_, start, end);
-    size_t out = sliceBusBuffers(chunkOutputBuses_, fullOutputBuses, chunkOutput_, start, end);
     ctx.Buses->InputBuses = chunkInputBuses_;
     ctx.Buses->OutputBuses = chunkOutputBuses_;
-    ctx.Input = std::span(chunkInput_).first(in);
-    ctx.Output = std::span(chunkOutput_).first(out);
-  } else {
-    ctx.Input = std::span(chunkInput_).first(sliceChannels(fullInput, chunkInput_, 0, start, end));
-    ctx.Output = std::span(chunkOutput_).first(sliceChannels(fullOutput, chunkOutput_, 0, start, end));
   }
+  ctx.SetNumSamples(end - start);
 
   publishInputEvents(ctx, start, end);
   process::TransportInfo& t = ctx.Transport;
+  t = block.transport;
   if (start > 0 && t.IsPlaying) {
     t.ProjectTimeSamples = wrappingAdd(t.ProjectTimeSamples, start);
     if (t.HasContinuousTime) t.ContinuousTimeSamples = wrappingAdd(t.ContinuousTimeSamples, start);
     double samplesPerBeat = t.GetSamplesPerBeat(ctx.SampleRate);
     if (t.HasMusicalTime && samplesPerBeat > 0) t.ProjectTimeMusic += start / samplesPerBeat;
   }
-
-  // Restores the block's view on every way out, including a fault in the processor.
-  struct restore {
-    process::Context& ctx;
-    const process::TransportInfo& transport;
-    std::span<process::BusBuffers> in, out;
-    std::span<process::Channel> fullInput, fullOutput;
-    bool hadNumSamples;
-    int32_t blockSamples;
-    ~restore() {
-      ctx.Transport = transport;
-      if (ctx.Buses != nullptr) {
-        ctx.Buses->InputBuses = in;
-        ctx.Buses->OutputBuses = out;
-      }
-      ctx.Input = fullInput;
-      ctx.Output = fullOutput;
-      ctx.hasNumSamples = hadNumSamples;
-      ctx.numSamples = blockSamples;
-    }
-  } guard{ctx, transport, fullInputBuses, fullOutputBuses, fullInput, fullOutput, hadNumSamples, blockSamples};
 
   processor_->ProcessAudio(ctx);
   sendOutputNotes(ctx, outputEvents, start);

@@ -3,6 +3,7 @@
 // faults, the host-call trace, chunking, transport, queue overflow, programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -43,6 +44,7 @@ struct script {
   std::vector<chunkRecord> chunks;
   std::vector<HostCall> calls;
   std::vector<std::pair<uint32_t, double>> automation;
+  std::vector<int32_t> inaudibleOffsets;  // groups of changes there do not change the sound
   std::vector<int32_t> appliedPrograms;
   std::vector<midi::Event> notesToSend;  // queued in every chunk
 };
@@ -53,6 +55,7 @@ class probeProcessor final : public Processor,
                              public HostCallObserver,
                              public TerminatingProcessor,
                              public AutomationParameterProcessor,
+                             public ChangeAudibilityProcessor,
                              public FactoryProgramProvider {
  public:
   probeProcessor() {
@@ -106,6 +109,10 @@ class probeProcessor final : public Processor,
   }
   void AutomationParameterChanged(uint32_t id, double value) override {
     current->automation.emplace_back(id, value);
+  }
+  bool ChangesSound(std::span<const process::ParameterChange> group) override {
+    return std::find(current->inaudibleOffsets.begin(), current->inaudibleOffsets.end(),
+                     group.front().SampleOffset) == current->inaudibleOffsets.end();
   }
   FactoryProgramList FactoryPrograms() override { return {7, "Factory", 100, {"Init", "Warm", "Bright"}, 0}; }
   void ApplyFactoryProgram(int32_t index) override { current->appliedPrograms.push_back(index); }
@@ -326,6 +333,23 @@ TEST_F(ComponentTest, ChangesSplitTheBlockAtTheirOffsets) {
   EXPECT_EQ(script_.chunks[0].param0, 0.1);
   EXPECT_EQ(script_.chunks[1].param0, 0.3);  // both offset-64 changes, in arrival order
   EXPECT_EQ(script_.automation, (std::vector<std::pair<uint32_t, double>>{{0, 0.1}, {0, 0.2}, {0, 0.3}, {1, 0.9}}));
+}
+
+TEST_F(ComponentTest, InaudibleChangesApplyWithoutCuttingTheBlock) {
+  script_.inaudibleOffsets = {128};
+  setUpProcessing();
+  const host::ParameterPoint points[] = {{0, 64, 0.2}, {0, 128, 0.3}, {1, 128, 0.6}, {0, 200, 0.4}};
+  ASSERT_EQ(process(256, points), VST3_kResultOk);
+  ASSERT_EQ(script_.chunks.size(), 3u);
+  EXPECT_EQ(script_.chunks[0].samples, 64);
+  EXPECT_EQ(script_.chunks[1].samples, 136);
+  EXPECT_EQ(script_.chunks[2].samples, 56);
+  EXPECT_EQ(script_.chunks[1].param0, 0.3) << "the whole group was applied before the chunk it falls in";
+  EXPECT_EQ(script_.automation,
+            (std::vector<std::pair<uint32_t, double>>{{0, 0.2}, {0, 0.3}, {1, 0.6}, {0, 0.4}}));
+  for (const std::vector<float>& channel : out_) {
+    EXPECT_EQ(std::count(channel.begin(), channel.end(), 0.5f), 256) << "every sample written once";
+  }
 }
 
 TEST_F(ComponentTest, OffsetsOutsideTheBlockApplyBeforeOrAfterIt) {

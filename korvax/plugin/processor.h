@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,17 @@ class AutomationParameterProcessor {
   virtual ~AutomationParameterProcessor() = default;
   // Called on the audio thread after the value has been stored.
   virtual void AutomationParameterChanged(uint32_t id, double normalized) = 0;
+};
+
+// Whether a group of changes at one offset could change what the processor
+// puts out. Where it could not, the group is applied without cutting the
+// block there, so the processor must sound the same either way. Asked on the
+// audio thread before the group is applied, with every earlier change of the
+// block already stored.
+class ChangeAudibilityProcessor {
+ public:
+  virtual ~ChangeAudibilityProcessor() = default;
+  virtual bool ChangesSound(std::span<const process::ParameterChange> group) = 0;
 };
 
 class ControllerParameterProcessor {

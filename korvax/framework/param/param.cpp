@@ -262,6 +262,8 @@ void Registry::publishIndex() {
 Parameter* Registry::Find(uint32_t id) const {
   const Index* index = index_.load();
   if (index == nullptr) return nullptr;
+  // IDs numbered from 0 without gaps, the usual case, sit at their own position.
+  if (id < index->size() && (*index)[id].first == id) return (*index)[id].second;
   auto it = std::lower_bound(index->begin(), index->end(), id,
                              [](const std::pair<uint32_t, Parameter*>& e, uint32_t key) { return e.first < key; });
   return it != index->end() && it->first == id ? it->second : nullptr;

@@ -307,6 +307,30 @@ TEST(Registry, KeepsOrderAndStopsAtADuplicate) {
   EXPECT_EQ(Registry().Find(0), nullptr);
 }
 
+// IDs numbered without gaps are found at their own position; with gaps, a
+// position may hold another ID, which must not be taken for the one asked.
+TEST(Registry, FindTellsGapsFromPositions) {
+  Registry reg;
+  const std::pair<uint32_t, const char*> params[] = {{0, "A"}, {2, "B"}, {5, "C"}, {6, "D"}};
+  for (const auto& [id, name] : params) {
+    ASSERT_FALSE(reg.Add(Builder::New(id, name).Build()).has_value());
+  }
+  struct Case {
+    uint32_t id;
+    bool found;
+  };
+  for (const Case& c : {Case{0, true}, Case{1, false}, Case{2, true}, Case{3, false}, Case{4, false},
+                        Case{5, true}, Case{6, true}, Case{7, false}}) {
+    Parameter* p = reg.Find(c.id);
+    if (!c.found) {
+      EXPECT_EQ(p, nullptr) << c.id;
+      continue;
+    }
+    ASSERT_NE(p, nullptr) << c.id;
+    EXPECT_EQ(p->ID, c.id);
+  }
+}
+
 TEST(Registry, ValueCellIsSharedAcrossThreads) {
   Registry reg;
   ASSERT_FALSE(reg.Add(Builder::New(1, "Mix").Build()).has_value());

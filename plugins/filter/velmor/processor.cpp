@@ -87,6 +87,14 @@ void throwIfFailed(const korvax::Status& err) {
   }
 }
 
+// Halves round to even here (the default rounding mode), while the display
+// rounds them away from zero: at 0.125 and 0.625 the sound has one section
+// less than the display shows. Stored projects rely on that sound.
+int stagesFor(double orderNormalized) {
+  const float order = static_cast<float>(orderNormalized);
+  return static_cast<int>(std::nearbyint(kMaxStages * order));
+}
+
 bool overlap(const float* a, const float* b, size_t frames) {
   const auto x = reinterpret_cast<uintptr_t>(a);
   const auto y = reinterpret_cast<uintptr_t>(b);
@@ -207,6 +215,23 @@ void processor::ControllerParameterChanged(uint32_t id, double normalized) {
   reactToChange(id, normalized);
 }
 
+bool processor::ChangesSound(std::span<const korvax::process::ParameterChange> group) {
+  // Order alone can move without a change of sound: between values that
+  // keep the number of sections. Every other parameter may change it.
+  double order = controls[1]->GetNormalized();
+  const int before = stagesFor(order);
+  for (const korvax::process::ParameterChange& change : group) {
+    if (change.ParamID != kOrderID) {
+      return true;
+    }
+    // As the parameter stores it.
+    if (std::isfinite(change.Value)) {
+      order = std::clamp(change.Value, 0.0, 1.0);
+    }
+  }
+  return stagesFor(order) != before;
+}
+
 korvax::plugin::MIDIAssignment processor::MIDIControllerAssignment(int32_t busIndex,
                                                                    int16_t channel,
                                                                    int16_t controller) {
@@ -251,6 +276,15 @@ void processor::reactToChange(uint32_t id, double normalized) {
 void processor::refresh(bool force) {
   const double fn = controls[0]->GetNormalized();
   const double cc70 = midiControls[0]->GetNormalized();
+  const double on = controls[1]->GetNormalized();
+  const double bwn = controls[2]->GetNormalized();
+  // Every chunk asks; many find the values of the last one, and all that
+  // follows from them already in place.
+  if (!force && fn == inputs.frequency && cc70 == inputs.cc70 && on == inputs.order &&
+      bwn == inputs.bandwidth) {
+    return;
+  }
+  inputs = {fn, cc70, on, bwn};
   if (cc70 != memo.cc70) {
     memo.cc70 = cc70;
     memo.cc70Frequency = midiFrequency(cc70);
@@ -264,13 +298,9 @@ void processor::refresh(bool force) {
   // as computed rather than re-deriving it from the normalised value.
   const double f = memo.cc70Normalized == fn ? memo.cc70Frequency : memo.released;
 
-  // Halves round to even here (the default rounding mode), while the display
-  // rounds them away from zero: at 0.125 and 0.625 the sound has one section
-  // less than the display shows. Stored projects rely on that sound.
-  const float order = static_cast<float>(controls[1]->GetNormalized());
-  stages = static_cast<int>(std::nearbyint(kMaxStages * order));
+  stages = stagesFor(on);
 
-  const float bn = static_cast<float>(controls[2]->GetNormalized());
+  const float bn = static_cast<float>(bwn);
   const double bw =
       static_cast<float>(kMinBandwidth + (kMaxBandwidth - kMinBandwidth) * static_cast<double>(bn));
 

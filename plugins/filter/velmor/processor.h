@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 
 #include "dsp/filter/biquad/biquad.h"
 #include "plugins/filter/velmor/cascade.h"
@@ -39,6 +40,7 @@ float releaseFrequency(double normalized);
 
 class processor final : public korvax::plugin::Processor,
                         public korvax::plugin::AutomationParameterProcessor,
+                        public korvax::plugin::ChangeAudibilityProcessor,
                         public korvax::plugin::ControllerParameterProcessor,
                         public korvax::plugin::MIDIControllerMapper,
                         public korvax::plugin::EditorProvider {
@@ -56,6 +58,7 @@ class processor final : public korvax::plugin::Processor,
   korvax::Status SetActive(bool active) override;
 
   void AutomationParameterChanged(uint32_t id, double normalized) override;
+  bool ChangesSound(std::span<const korvax::process::ParameterChange> group) override;
   void ControllerParameterChanged(uint32_t id, double normalized) override;
   korvax::plugin::MIDIAssignment MIDIControllerAssignment(int32_t busIndex, int16_t channel,
                                                           int16_t controller) override;
@@ -89,6 +92,15 @@ class processor final : public korvax::plugin::Processor,
   double bandwidth = 0;
   int stages = 0;
   uint64_t designs = 0;
+
+  // The normalised values the last refresh read (Frequency, CC 70, Order,
+  // Bandwidth); NaN, never stored, until the first.
+  struct refreshInputs {
+    double frequency = std::numeric_limits<double>::quiet_NaN();
+    double cc70 = std::numeric_limits<double>::quiet_NaN();
+    double order = std::numeric_limits<double>::quiet_NaN();
+    double bandwidth = std::numeric_limits<double>::quiet_NaN();
+  } inputs;
 
   // The centre frequency's derivations, each kept with the value it came
   // from: every chunk asks for them, the values rarely change.

@@ -424,6 +424,38 @@ TEST_F(ProcessorTest, AliasedBuffersGiveTheChannelByChannelResult) {
   EXPECT_TRUE(SameBits(out1, rightResult));
 }
 
+// Only a group that leaves the number of sections as the stored Order gives
+// it may be applied without cutting the block: the stored value, not the
+// last chunk's count, is what the rest of the block would run on.
+TEST_F(ProcessorTest, OnlyOrderChangesThatKeepTheSectionCountAreInaudible) {
+  using korvax::process::ParameterChange;
+  Init(48000);
+  struct Case {
+    const char* name;
+    double storedOrder;
+    std::vector<ParameterChange> group;
+    bool audible;
+  };
+  const std::vector<Case> cases = {
+      {"same count", 1.0, {{kOrderID, 0.95, 10}}, false},
+      {"another count", 1.0, {{kOrderID, 0.85, 10}}, true},
+      {"away and back within the group", 1.0, {{kOrderID, 0.5, 10}, {kOrderID, 1.0, 10}}, false},
+      {"non-finite value is not stored", 0.5, {{kOrderID, kNaN, 10}}, false},
+      {"beyond the range, as clamped", 1.0, {{kOrderID, 7.0, 10}}, false},
+      {"half rounds to even", 0.625, {{kOrderID, 0.5, 10}}, false},
+      {"stored count, not the last chunk's", 0.5, {{kOrderID, 1.0, 10}}, true},
+      {"frequency", 1.0, {{kFrequencyID, 0.3, 10}}, true},
+      {"bandwidth after an inaudible order", 1.0, {{kOrderID, 0.95, 10}, {kBandwidthID, 0.2, 10}}, true},
+      {"controller 71", 1.0, {{kCC71ID, 1.0, 10}}, true},
+  };
+  SetSections(4);
+  Settle();  // the last chunk ran on four sections
+  for (const Case& c : cases) {
+    Param(kOrderID).SetNormalized(c.storedOrder);
+    EXPECT_EQ(p.ChangesSound(c.group), c.audible) << c.name;
+  }
+}
+
 TEST_F(ProcessorTest, UnchangedSettingsDoNotRedesign) {
   Init(48000);
   const processor::DesignState initial = p.Design();
