@@ -34,17 +34,6 @@ struct Surface {
   }
 };
 
-Path polygon(const std::vector<std::array<double, 2>>& pts, bool close) {
-  Path p;
-  p.MoveTo(pts[0][0], pts[0][1]);
-  for (std::size_t i = 1; i < pts.size(); ++i) {
-    p.LineTo(pts[i][0], pts[i][1]);
-  }
-  if (close) {
-    p.Close();
-  }
-  return p;
-}
 
 // Coverage is the pixel's area inside the path × 256, at most 255; each
 // case's areas are worked out by hand.
@@ -58,19 +47,19 @@ TEST(FillPathTest, CoverageIsTheAreaInsideThePath) {
   const std::vector<Case> cases = {
       // x + y < 3 lies wholly inside the hypotenuse x + y = 4; x + y = 3 is
       // cut along its diagonal (half a pixel).
-      {"right triangle", polygon({{0, 0}, {4, 0}, {0, 4}}, true),
+      {"right triangle", testing::Polyline({{0, 0}, {4, 0}, {0, 4}}, true),
        [](int x, int y) { return x + y < 3 ? 255 : x + y == 3 ? 128 : 0; }},
-      {"the same triangle left open", polygon({{0, 0}, {4, 0}, {0, 4}}, false),
+      {"the same triangle left open", testing::Polyline({{0, 0}, {4, 0}, {0, 4}}, false),
        [](int x, int y) { return x + y < 3 ? 255 : x + y == 3 ? 128 : 0; }},
       // x 0.25..2.75, y 0.5..1.5: the edge pixels hold 0.75 or 0.5 of a
       // pixel's width and half its height.
-      {"subpixel rectangle", polygon({{0.25, 0.5}, {2.75, 0.5}, {2.75, 1.5}, {0.25, 1.5}}, true),
+      {"subpixel rectangle", testing::Polyline({{0.25, 0.5}, {2.75, 0.5}, {2.75, 1.5}, {0.25, 1.5}}, true),
        [](int x, int y) {
          if (y > 1 || x > 2) return 0;
          return x == 1 ? 128 : 96;
        }},
       // Wound clockwise instead: the same area.
-      {"reversed rectangle", polygon({{1, 1}, {1, 3}, {4, 3}, {4, 1}}, true),
+      {"reversed rectangle", testing::Polyline({{1, 1}, {1, 3}, {4, 3}, {4, 1}}, true),
        [](int x, int y) { return x >= 1 && x < 4 && y >= 1 && y < 3 ? 255 : 0; }},
   };
   for (const Case& c : cases) {
@@ -89,7 +78,7 @@ TEST(FillPathTest, CoverageIsTheAreaInsideThePath) {
 TEST(FillPathTest, BlendsThePremultipliedColourByCoverage) {
   Surface s;
   // Whole pixels x 0..2, half pixels in column 3 (x 3..3.5), rows 0..1.
-  s.Fill(polygon({{0, 0}, {3.5, 0}, {3.5, 2}, {0, 2}}, true), Color{200, 100, 50, 255});
+  s.Fill(testing::Polyline({{0, 0}, {3.5, 0}, {3.5, 2}, {0, 2}}, true), Color{200, 100, 50, 255});
   EXPECT_EQ(s.At(1, 1), (std::array<std::uint8_t, 4>{200, 100, 50, 255}));
   // mul8(200, 128) = 100, mul8(100, 128) = 50, mul8(50, 128) = 25, mul8(255, 128) = 128.
   EXPECT_EQ(s.At(3, 0), (std::array<std::uint8_t, 4>{100, 50, 25, 128}));
@@ -99,7 +88,7 @@ TEST(FillPathTest, BlendsThePremultipliedColourByCoverage) {
 
 TEST(FillPathTest, FillingRuleDecidesAboutAnInnerContour) {
   // A 0..6 square and a 2..4 square inside it, both wound the same way.
-  Path path = polygon({{0, 0}, {6, 0}, {6, 6}, {0, 6}}, true);
+  Path path = testing::Polyline({{0, 0}, {6, 0}, {6, 6}, {0, 6}}, true);
   path.MoveTo(2, 2);
   path.LineTo(4, 2);
   path.LineTo(4, 4);
@@ -118,17 +107,17 @@ TEST(FillPathTest, FillingRuleDecidesAboutAnInnerContour) {
 
 TEST(FillPathTest, EachFillDrawsOnlyItsOwnPath) {
   Surface s;
-  s.Fill(polygon({{0, 0}, {2, 0}, {2, 2}, {0, 2}}, true), Color{255, 0, 0, 255});
+  s.Fill(testing::Polyline({{0, 0}, {2, 0}, {2, 2}, {0, 2}}, true), Color{255, 0, 0, 255});
   // Over the first square's pixels, a half-transparent fill would darken
   // them if the first path were swept again.
-  s.Fill(polygon({{4, 4}, {6, 4}, {6, 6}, {4, 6}}, true), Color{0, 0, 128, 128});
+  s.Fill(testing::Polyline({{4, 4}, {6, 4}, {6, 6}, {4, 6}}, true), Color{0, 0, 128, 128});
   EXPECT_EQ(s.At(1, 1), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
   EXPECT_EQ(s.At(5, 5), (std::array<std::uint8_t, 4>{0, 0, 128, 128}));
   EXPECT_EQ(s.At(3, 3), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
 }
 
 TEST(FillPathTest, EmptyAndDegeneratePathsDrawNothing) {
-  for (const Path& path : {Path{}, polygon({{1, 1}, {4, 1}}, true), polygon({{2, 2}, {2, 2}, {2, 2}}, true)}) {
+  for (const Path& path : {Path{}, testing::Polyline({{1, 1}, {4, 1}}, true), testing::Polyline({{2, 2}, {2, 2}, {2, 2}}, true)}) {
     Surface s;
     s.Fill(path, Color{255, 255, 255, 255});
     EXPECT_EQ(s.pixels, std::vector<std::uint8_t>(kW * kH * 4, 0));

@@ -16,17 +16,6 @@ namespace {
 using testing::CoverageMap;
 using testing::Sweep;
 
-Path polyline(const std::vector<std::array<double, 2>>& pts, bool close = false) {
-  Path p;
-  p.MoveTo(pts[0][0], pts[0][1]);
-  for (std::size_t i = 1; i < pts.size(); ++i) {
-    p.LineTo(pts[i][0], pts[i][1]);
-  }
-  if (close) {
-    p.Close();
-  }
-  return p;
-}
 
 CoverageMap stroke(const Path& path, double width, int w, int h) {
   RasterizerScanlineAA ras;
@@ -82,7 +71,7 @@ TEST(StrokePathTest, StraightLinesCoverTheirRectangle) {
        }},
   };
   for (const Case& c : cases) {
-    const CoverageMap map = stroke(polyline({c.from, c.to}), c.width, 10, 10);
+    const CoverageMap map = stroke(testing::Polyline({c.from, c.to}), c.width, 10, 10);
     EXPECT_EQ(map.outside, 0) << c.name;
     for (int y = 0; y < 10; ++y) {
       for (int x = 0; x < 10; ++x) {
@@ -98,7 +87,7 @@ TEST(StrokePathTest, CornerGetsARoundJoinOnItsOutside) {
   for (bool reversed : {false, true}) {
     std::vector<std::array<double, 2>> pts = {{1, 2}, {6, 2}, {6, 8}};
     if (reversed) std::swap(pts.front(), pts.back());
-    const CoverageMap map = stroke(polyline(pts), 2, 10, 10);
+    const CoverageMap map = stroke(testing::Polyline(pts), 2, 10, 10);
     for (int y = 0; y < 10; ++y) {
       for (int x = 0; x < 10; ++x) {
         const bool horizontal = x >= 1 && x < 6 && (y == 1 || y == 2);
@@ -116,7 +105,7 @@ TEST(StrokePathTest, CornerGetsARoundJoinOnItsOutside) {
 // A closed square stays a ring: its middle is not filled, and all four
 // corners, the first point's included, are rounded the same way.
 TEST(StrokePathTest, ClosedContourIsARingJoinedAtEveryCorner) {
-  const CoverageMap map = stroke(polyline({{2, 2}, {8, 2}, {8, 8}, {2, 8}}, true), 2, 10, 10);
+  const CoverageMap map = stroke(testing::Polyline({{2, 2}, {8, 2}, {8, 8}, {2, 8}}, true), 2, 10, 10);
   EXPECT_EQ(map.outside, 0);
   for (auto [x, y] : {std::pair{1, 1}, std::pair{8, 1}, std::pair{8, 8}, std::pair{1, 8}}) {
     expectQuarterDisc(map.At(x, y), std::to_string(x) + "," + std::to_string(y));
@@ -131,7 +120,7 @@ TEST(StrokePathTest, ClosedContourIsARingJoinedAtEveryCorner) {
 
 // Turning straight back puts a half disc ahead of the turning point.
 TEST(StrokePathTest, ReversalIsCappedAhead) {
-  const CoverageMap map = stroke(polyline({{1, 3}, {6, 3}, {1, 3}}), 2, 10, 6);
+  const CoverageMap map = stroke(testing::Polyline({{1, 3}, {6, 3}, {1, 3}}), 2, 10, 6);
   for (int y : {2, 3}) {
     EXPECT_EQ(map.At(5, y), 255);
     expectQuarterDisc(map.At(6, y), "row " + std::to_string(y));
@@ -150,13 +139,13 @@ TEST(StrokePathTest, SlantedLineCoversItsArea) {
     const double x0 = 4.25;
     const double y0 = 3.75;
     const CoverageMap map =
-        stroke(polyline({{x0, y0}, {x0 + length * std::cos(a), y0 + length * std::sin(a)}}), 1.5, 30, 30);
+        stroke(testing::Polyline({{x0, y0}, {x0 + length * std::cos(a), y0 + length * std::sin(a)}}), 1.5, 30, 30);
     EXPECT_EQ(map.outside, 0) << degrees;
     const double area = 1.5 * length * 256;
     EXPECT_NEAR(total(map), area, area * 0.01) << degrees;
   }
   // At 45° the line through pixel corners (x, x) repeats every pixel.
-  const CoverageMap diagonal = stroke(polyline({{0, 0}, {20, 20}}), 1, 20, 20);
+  const CoverageMap diagonal = stroke(testing::Polyline({{0, 0}, {20, 20}}), 1, 20, 20);
   for (int i = 3; i < 17; ++i) {
     EXPECT_EQ(diagonal.At(i, i), diagonal.At(10, 10)) << i;
     EXPECT_EQ(diagonal.At(i + 1, i), diagonal.At(11, 10)) << i;
@@ -190,12 +179,12 @@ TEST(StrokePathTest, NothingToStroke) {
   };
   const Case cases[] = {
       {"empty path", Path{}, 1},
-      {"single point", polyline({{3, 3}}), 1},
-      {"repeated point", polyline({{3, 3}, {3, 3}, {3, 3}}), 1},
-      {"zero width", polyline({{1, 1}, {5, 5}}), 0},
-      {"negative width", polyline({{1, 1}, {5, 5}}), -2},
-      {"NaN width", polyline({{1, 1}, {5, 5}}), std::nan("")},
-      {"infinite width", polyline({{1, 1}, {5, 5}}), INFINITY},
+      {"single point", testing::Polyline({{3, 3}}), 1},
+      {"repeated point", testing::Polyline({{3, 3}, {3, 3}, {3, 3}}), 1},
+      {"zero width", testing::Polyline({{1, 1}, {5, 5}}), 0},
+      {"negative width", testing::Polyline({{1, 1}, {5, 5}}), -2},
+      {"NaN width", testing::Polyline({{1, 1}, {5, 5}}), std::nan("")},
+      {"infinite width", testing::Polyline({{1, 1}, {5, 5}}), INFINITY},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(StrokePath(c.path, c.width).Empty()) << c.name;

@@ -2,17 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "render/color.h"
+#include "render/path.h"
 #include "render/png_writer.h"
 #include "render/rasterizer.h"
 #include "render/scanline.h"
 
 namespace render::testing {
+
+// A path through the points, closed on request.
+inline Path Polyline(const std::vector<std::array<double, 2>>& pts, bool close = false) {
+  Path p;
+  p.MoveTo(pts[0][0], pts[0][1]);
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    p.LineTo(pts[i][0], pts[i][1]);
+  }
+  if (close) {
+    p.Close();
+  }
+  return p;
+}
 
 // Coverage per pixel of a w × h window starting at (0, 0), summed over all
 // swept spans; pixels outside the window are counted in `outside`.

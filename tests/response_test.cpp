@@ -1,7 +1,6 @@
 // velmor-host response on two effects whose curves are known: Velmor (the
 // all-pass cascade of its design) and the PlainDelay test bundle.
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 constexpr double kRate = 48000;
 
-struct HostRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readText(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using HostRun = itest::ToolRun;
+using itest::ReadText;
 
 // The CSV's columns by header name.
 std::map<std::string, std::vector<double>> readCsv(const fs::path& path) {
@@ -97,24 +87,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    HostRun Host(const std::vector<std::string>& args) const {
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
-            std::vector<char*> argv{const_cast<char*>(VELMOR_HOST)};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(VELMOR_HOST, argv.data());
-            _exit(127);
-        }
-        HostRun run;
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-        run.out = readText(out);
-        run.err = readText(err);
-        return run;
-    }
+    HostRun Host(const std::vector<std::string>& args) const { return itest::RunTool(VELMOR_HOST, args, dir_); }
 
     // The CSV of `response BUNDLE` with the settings, checked to have run
     // cleanly and to have drawn its plot.
@@ -210,7 +183,7 @@ TEST_F(Response, DrawsAPlotOfTheAskedSizeCaptionedWithTheSettings) {
     EXPECT_NE(run.out.find("Velmor   Frequency 200 Hz   Order 6   Bandwidth 1.4 Oct   at 44100 Hz"),
               std::string::npos)
         << run.out;
-    const std::string bytes = readText(png);
+    const std::string bytes = ReadText(png);
     ASSERT_GE(bytes.size(), 24u);
     EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
     auto be32 = [&](size_t at) {

@@ -3,6 +3,7 @@
 // and bench's per-bundle settings and the order of its rounds as the
 // bundles saw them.
 #include "host/plugin.h"
+#include "tests/tool_run.h"
 
 #include <sndfile.h>
 #include <sys/wait.h>
@@ -24,18 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using Channels = std::vector<std::vector<float>>;
 
-struct HostRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readText(const fs::path& path) {
-    std::ifstream f(path);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using HostRun = itest::ToolRun;
+using itest::ReadText;
 
 class LenientHost : public ::testing::Test {
 protected:
@@ -50,24 +41,7 @@ protected:
     // velmor-host with `args`, LENIENT_LOG set to log_ and LENIENT_REFUSE to
     // `refuse`.
     HostRun Host(const std::vector<std::string>& args, const std::string& refuse = "") const {
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("LENIENT_LOG", log_.c_str(), 1);
-            setenv("LENIENT_REFUSE", refuse.c_str(), 1);
-            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
-            std::vector<char*> argv{const_cast<char*>(VELMOR_HOST)};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(VELMOR_HOST, argv.data());
-            _exit(127);
-        }
-        HostRun run;
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-        run.out = readText(out);
-        run.err = readText(err);
-        return run;
+        return itest::RunTool(VELMOR_HOST, args, dir_, {{"LENIENT_LOG", log_.string()}, {"LENIENT_REFUSE", refuse}});
     }
 
     std::string Write(const std::string& name, const Channels& audio) const {
@@ -101,7 +75,7 @@ protected:
         return audio;
     }
 
-    std::string Log() const { return readText(log_); }
+    std::string Log() const { return ReadText(log_); }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
     fs::path dir_;
