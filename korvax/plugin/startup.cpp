@@ -3,13 +3,11 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
-#include <mutex>
 
 namespace korvax::plugin {
 namespace {
 
 std::atomic<StartupFunc> registeredStartup{nullptr};
-std::once_flag startupOnce;
 
 void runRegisteredStartup() noexcept {
   StartupFunc startup = registeredStartup.load();
@@ -32,11 +30,11 @@ bool RunStartup(StartupFunc startup) noexcept {
 }
 
 void awaitStartup() noexcept {
-  try {
-    std::call_once(startupOnce, runRegisteredStartup);
-  } catch (...) {
-    // call_once itself failing (no threads support) leaves the factory empty.
-  }
+  // A function-local static rather than std::call_once: call_once keeps its
+  // callable in thread-local storage, and a library that hosts load and
+  // unload should leave no thread-local blocks behind in their threads.
+  static const bool started = (runRegisteredStartup(), true);
+  (void)started;
 }
 
 }  // namespace korvax::plugin
