@@ -326,6 +326,19 @@ TEST_F(X11Clipboard, PasteFromOwners) {
     EXPECT_EQ(largest[0].Text.size(), 65536u);
 }
 
+// Copying from one value box and pasting into another: we are both the
+// owner that serves the text and the client that asks for it.
+TEST_F(X11Clipboard, PasteOfOurOwnCopyGetsItBack) {
+    ASSERT_FALSE(w->SetClipboardText("h\xC3\xA9llo \xE2\x82\xAC"));
+    const std::vector<Event> results = paste([](const xcb_selection_request_event_t*) {
+        ADD_FAILURE() << "the peer was asked although it owns nothing";
+    });
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].Ok);
+    EXPECT_EQ(results[0].Text, "h\xC3\xA9llo \xE2\x82\xAC");
+    EXPECT_EQ(peer.child(child), 0u);  // the requestor window is gone again
+}
+
 TEST_F(X11Clipboard, PasteWithoutOwnerFailsOnce) {
     xcb_set_selection_owner(peer.conn, XCB_NONE, clipboard, XCB_CURRENT_TIME);
     peer.sync();
