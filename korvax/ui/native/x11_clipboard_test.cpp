@@ -339,6 +339,31 @@ TEST_F(X11Clipboard, PasteOfOurOwnCopyGetsItBack) {
     EXPECT_EQ(peer.child(child), 0u);  // the requestor window is gone again
 }
 
+// Any client may destroy any window: an owner that destroys our requestor
+// window and then claims to have answered must give one failed paste, not
+// an error that takes our own window down.
+TEST_F(X11Clipboard, OwnerThatDestroysOurRequestorWindowFailsThePaste) {
+    peerOwns();
+    const std::vector<Event> results = paste([this](const xcb_selection_request_event_t* r) {
+        xcb_selection_request_event_t request = *r;
+        peer.destroy(request.requestor);
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = request.property;
+        notify.time = request.time;
+        peer.send(child, &notify);  // the requestor is gone, so to our window
+    });
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].Ok);
+    EXPECT_TRUE(w->Alive());
+    EXPECT_TRUE(log.of(EventDestroyed).empty());
+    ASSERT_FALSE(w->SetClipboardText("still ours"));
+    EXPECT_EQ(text(ask(utf8, answer).value), "still ours");
+}
+
 TEST_F(X11Clipboard, PasteWithoutOwnerFailsOnce) {
     xcb_set_selection_owner(peer.conn, XCB_NONE, clipboard, XCB_CURRENT_TIME);
     peer.sync();
