@@ -326,6 +326,44 @@ TEST_F(X11Clipboard, PasteFromOwners) {
     EXPECT_EQ(largest[0].Text.size(), 65536u);
 }
 
+// Copying from one value box and pasting into another: we are both the
+// owner that serves the text and the client that asks for it.
+TEST_F(X11Clipboard, PasteOfOurOwnCopyGetsItBack) {
+    ASSERT_FALSE(w->SetClipboardText("h\xC3\xA9llo \xE2\x82\xAC"));
+    const std::vector<Event> results = paste([](const xcb_selection_request_event_t*) {
+        ADD_FAILURE() << "the peer was asked although it owns nothing";
+    });
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].Ok);
+    EXPECT_EQ(results[0].Text, "h\xC3\xA9llo \xE2\x82\xAC");
+    EXPECT_EQ(peer.child(child), 0u);  // the requestor window is gone again
+}
+
+// Any client may destroy any window: an owner that destroys our requestor
+// window and then claims to have answered must give one failed paste, not
+// an error that takes our own window down.
+TEST_F(X11Clipboard, OwnerThatDestroysOurRequestorWindowFailsThePaste) {
+    peerOwns();
+    const std::vector<Event> results = paste([this](const xcb_selection_request_event_t* r) {
+        xcb_selection_request_event_t request = *r;
+        peer.destroy(request.requestor);
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = request.property;
+        notify.time = request.time;
+        peer.send(child, &notify);  // the requestor is gone, so to our window
+    });
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].Ok);
+    EXPECT_TRUE(w->Alive());
+    EXPECT_TRUE(log.of(EventDestroyed).empty());
+    ASSERT_FALSE(w->SetClipboardText("still ours"));
+    EXPECT_EQ(text(ask(utf8, answer).value), "still ours");
+}
+
 TEST_F(X11Clipboard, PasteWithoutOwnerFailsOnce) {
     xcb_set_selection_owner(peer.conn, XCB_NONE, clipboard, XCB_CURRENT_TIME);
     peer.sync();
