@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev valgrind libclang-rt-14-dev
   libsndfile1-dev libpng-dev zlib1g-dev libxcb1-dev
   xvfb libxcb-xtest0-dev
-  libfreetype-dev fonts-liberation2 fonts-liberation dpkg-dev
+  libfreetype-dev fonts-liberation2 dpkg-dev
   libfftw3-dev
   locales
 )
