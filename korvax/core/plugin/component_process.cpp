@@ -164,14 +164,19 @@ inline bool componentImpl::isQuiet(std::span<const process::ParameterChange> cha
 }
 
 size_t componentImpl::applyQuietRun(std::span<const process::ParameterChange> changes, size_t i) {
-  const bool notify = automation_ != nullptr && automation_->ReactsTo(quiet_.id);
-  for (; i < changes.size() && isQuiet(changes, i); ++i) {
+  // Copied, so the loop keeps them in registers across the calls in it.
+  const quietRun run = quiet_;
+  const bool notify = automation_ != nullptr && automation_->ReactsTo(run.id);
+  for (; i < changes.size(); ++i) {
     const process::ParameterChange& change = changes[i];
-    observe("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
-    // In range: finite and within 0..1 already.
+    if (change.ParamID != run.id || (i + 1 < changes.size() && changes[i + 1].SampleOffset == change.SampleOffset)) {
+      break;
+    }
     const double value = std::clamp(change.Value, 0.0, 1.0);
-    quiet_.parameter->StoreNormalized(value);
-    if (notify) automation_->AutomationParameterChanged(change.ParamID, value);
+    if (!(value >= run.range.Low && value <= run.range.High)) break;
+    observe("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
+    run.parameter->StoreNormalized(value);
+    if (notify) automation_->AutomationParameterChanged(run.id, value);
   }
   return i;
 }
