@@ -66,7 +66,7 @@ constexpr int kMaxSteps = 32;
 constexpr uint32_t kMaxEvents = 16;
 constexpr size_t kSequenceCapacity = 2048;  // bytes, the atom header included
 constexpr size_t kMaxPropertySize = 1024;
-// A check costs about a third of an average input (fuzz/README.md).
+// A check costs about a tenth of an average input (fuzz/README.md).
 constexpr std::size_t kCheckEvery = 16;
 
 [[noreturn]] void failWith(const char* what, uint32_t port) {
@@ -340,7 +340,7 @@ private:
         const double v = in.Value();
         // Special values as they are, the others over a range a little wider
         // than the port's.
-        const bool spread = !std::isfinite(v) || std::fabs(v) > 2 ? false : in.Flag();
+        const bool spread = in.Flag() && std::isfinite(v) && std::fabs(v) <= 2;
         const double span = info.max - info.min;
         controls_[port] = static_cast<float>(spread ? info.min - span / 4 + v * span * 1.5 : v);
     }
@@ -404,13 +404,13 @@ private:
     }
 
     void runScripted(fuzz::Input& in) {
-        if (!active_) return;  // run only between activate and deactivate
         const uint32_t frames = in.Take<uint16_t>() % (kMaxFrames + 1);
+        const bool events = writeSequence(in, frames) && midiConnected_;
+        if (!active_) return;  // run only between activate and deactivate
         for (uint32_t i = 0; i < frames; ++i) {
             in_[0][i] = std::sin(0.01f * static_cast<float>(i));
             in_[1][i] = static_cast<float>(i % 64) / 64.0f - 0.5f;
         }
-        const bool events = writeSequence(in, frames) && midiConnected_;
         run(frames, events);
     }
 
