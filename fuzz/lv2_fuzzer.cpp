@@ -103,6 +103,9 @@ struct library {
     std::vector<LV2_Options_Option> options;
     std::vector<LV2_Feature> features;
     std::vector<const LV2_Feature*> featureList;
+    // What the scripts' runs read (a sine on the left, a ramp on the right),
+    // made once: in place, the plug-in overwrites its input.
+    std::array<std::vector<float>, 2> signal;
 
     static library& Get() {
         static library lib;
@@ -141,6 +144,10 @@ private:
                     {LV2_LOG__log, &log}};
         for (const LV2_Feature& f : features) featureList.push_back(&f);
         featureList.push_back(nullptr);
+        for (uint32_t i = 0; i < kMaxFrames; ++i) {
+            signal[0].push_back(std::sin(0.01f * static_cast<float>(i)));
+            signal[1].push_back(static_cast<float>(i % 64) / 64.0f - 0.5f);
+        }
     }
 };
 
@@ -407,10 +414,7 @@ private:
         const uint32_t frames = in.Take<uint16_t>() % (kMaxFrames + 1);
         const bool events = writeSequence(in, frames) && midiConnected_;
         if (!active_) return;  // run only between activate and deactivate
-        for (uint32_t i = 0; i < frames; ++i) {
-            in_[0][i] = std::sin(0.01f * static_cast<float>(i));
-            in_[1][i] = static_cast<float>(i % 64) / 64.0f - 0.5f;
-        }
+        for (size_t c = 0; c < 2; ++c) std::copy_n(lib_.signal[c].begin(), frames, in_[c].begin());
         run(frames, events);
     }
 
