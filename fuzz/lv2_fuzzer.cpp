@@ -289,7 +289,11 @@ public:
     void Step(fuzz::Input& in) {
         switch (in.Below(7)) {
             case 0: setControl(in); break;
-            case 1: connect(in.Flag(), in.Flag() ? midiPort::Sequence : midiPort::Unconnected); break;
+            case 1: {
+                const bool inPlace = in.Flag();
+                connect(inPlace, in.Flag() ? midiPort::Sequence : midiPort::Unconnected);
+                break;
+            }
             case 2: runScripted(in); break;
             case 3: active_ ? deactivate() : activate(); break;
             case 4: restore(in); break;
