@@ -14,6 +14,7 @@
 // fails while processing and puts out only finite samples; after the reset
 // the instance's state, parameter values, latency, tail and a render of a
 // fixed signal are a fresh instance's.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -88,6 +89,9 @@ public:
     void Reset() {
         if (!clap_->LoadState(initial_)) fuzz::Fail("the initial state does not load");
         clap_->Reset();
+        // Within the input that logged: libFuzzer takes an input that
+        // allocates more than it frees for a possible leak, and checks.
+        clap_->Host().ClearLog();
     }
 
     observation Observe() {
@@ -167,15 +171,34 @@ void addEvent(host::ClapInputEventList& events, fuzz::Input& in, uint32_t frames
     }
 }
 
-void runBlocks(host::ClapInstance& clap, fuzz::Input& in) {
-    host::ClapStereoBlock block(kMaxFrames);
+// The buffers of the scripts' process calls, made once for the run, and
+// the signal they read: a sine on the left, a ramp on the right.
+struct blockBuffers {
+    host::ClapStereoBlock block{kMaxFrames};
     host::ClapInputEventList events;
     host::ClapOutputEventList out;
+    std::array<std::vector<float>, 2> signal;
+
+    blockBuffers() {
+        for (uint32_t i = 0; i < kMaxFrames; ++i) {
+            signal[0].push_back(std::sin(0.01f * static_cast<float>(i)));
+            signal[1].push_back(static_cast<float>(i % 64) / 64.0f - 0.5f);
+        }
+    }
+};
+
+void runBlocks(host::ClapInstance& clap, fuzz::Input& in) {
+    static blockBuffers buffers;
+    host::ClapStereoBlock& block = buffers.block;
+    host::ClapInputEventList& events = buffers.events;
+    host::ClapOutputEventList& out = buffers.out;
+    out.Clear();
     for (int b = 0; b < kMaxBlocks && !in.Empty(); ++b) {
         const uint32_t frames = in.Take<uint16_t>() % (kMaxFrames + 1);
-        for (uint32_t i = 0; i < frames; ++i) {
-            block.In(0)[i] = std::sin(0.01f * static_cast<float>(i));
-            block.In(1)[i] = static_cast<float>(i % 64) / 64.0f - 0.5f;
+        for (int c = 0; c < 2; ++c) {
+            std::copy_n(buffers.signal[static_cast<size_t>(c)].begin(), frames, block.In(c));
+            // A sample the plug-in leaves unwritten fails the check below.
+            std::fill_n(block.Out(c), frames, __builtin_nanf(""));
         }
         events.Clear();
         const uint32_t count = in.Below(kMaxEvents + 1);

@@ -432,6 +432,11 @@ private:
             applied_[i] = v;
             changed[i] = true;
         }
+        // A sample the plug-in leaves unwritten fails the check below
+        // (in place, the output holds the input).
+        if (outputs_ == &out_) {
+            for (auto& channel : out_) std::fill_n(channel.begin(), frames, __builtin_nanf(""));
+        }
         lib_.descriptor->run(handle_, frames);
         for (const auto& channel : *outputs_) {
             for (uint32_t i = 0; i < frames; ++i) {
