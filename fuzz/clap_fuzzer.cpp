@@ -37,7 +37,7 @@ constexpr int kMaxBlocks = 16;
 constexpr uint32_t kMaxEvents = 32;
 
 constexpr uint32_t kRenderFrames = 128;
-// A check costs about a seventh of an average input (fuzz/README.md).
+// A check costs about a sixth of an average input (fuzz/README.md).
 constexpr std::size_t kCheckEvery = 8;
 
 // What a host can see of the instance at rest.
