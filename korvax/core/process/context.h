@@ -76,7 +76,9 @@ struct Context {
     hasNumSamples = true;
   }
 
-  // Scratch for processors.
+  // Scratch for processors: zeroed when a setup makes the context; what a
+  // block leaves in it stays for the next block, and through a setup that
+  // keeps the context (same maximum block size).
   std::vector<float> workBuffer, tempBuffer, sampleIn, sampleOut;
 
   param::Registry* params = nullptr;
