@@ -11,6 +11,7 @@
 // Input: a set-up header, then one operation per byte until the input ends.
 // Every buffer holds exactly the block's samples, so any access past the
 // block is an AddressSanitizer report.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -144,7 +145,8 @@ private:
     float* buffer(int32_t numSamples) {
         auto& samples = buffers_.emplace_back(static_cast<size_t>(numSamples > 0 ? numSamples : 0));
         const float fill = static_cast<float>(in_.Value());
-        for (size_t i = 0; i < samples.size(); ++i) samples[i] = (i % 7 == 0) ? fill : 0.25f;
+        std::fill(samples.begin(), samples.end(), 0.25f);
+        for (size_t i = 0; i < samples.size(); i += 7) samples[i] = fill;
         return samples.empty() ? nullptr : samples.data();
     }
 

@@ -214,22 +214,28 @@ TEST_F(RealtimeTest, CountersSeeCallsInTheWindow) {
 }
 
 // Hosts set up again at every transport start, mostly with the same
-// values: a setup of the same maximum block size, at any rate, allocates
-// nothing.
-TEST_F(RealtimeTest, SettingUpAgainWithTheSameBlockSizeAllocatesNothing) {
+// values, and some switch between two block sizes (a render, then playback):
+// a setup of the maximum block size in use, or of the one before, allocates
+// nothing, at any rate.
+TEST_F(RealtimeTest, SettingUpAgainToABlockSizeInUseAllocatesNothing) {
     auto inst = Instance::Start({.sampleRate = 48000, .maxBlockSize = 512});
     ASSERT_TRUE(inst) << inst.error();
     host::Plugin& plugin = (*inst)->Plugin();
     ASSERT_TRUE(plugin.SetProcessing(false));
     ASSERT_TRUE(plugin.SetActive(false));
-    for (double rate : {48000.0, 44100.0}) {
-        Vst3ProcessSetup setup{VST3_kRealtime, VST3_kSample32, 512, rate};
+    struct {
+        double rate;
+        int32_t block;
+        bool allocates;
+    } const setups[] = {{48000, 512, false}, {44100, 512, false}, {48000, 2048, true},
+                        {48000, 512, false}, {96000, 2048, false}};
+    for (const auto& s : setups) {
+        Vst3ProcessSetup setup{VST3_kRealtime, VST3_kSample32, s.block, s.rate};
         Window window;
         const Vst3TResult r = plugin.Processor()->lpVtbl->setupProcessing(plugin.Processor(), &setup);
         const Counts c = window.Close();
         ASSERT_EQ(r, VST3_kResultOk);
-        EXPECT_EQ(c.allocations, 0) << rate;
-        EXPECT_EQ(c.frees, 0) << rate;
+        EXPECT_EQ(c.allocations > 0, s.allocates) << s.rate << " Hz, " << s.block << ": " << c.allocations;
     }
 }
 

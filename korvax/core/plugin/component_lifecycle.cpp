@@ -52,7 +52,7 @@ std::unique_ptr<process::Context> componentImpl::newContext(int32_t blockSize, i
                                                            std::unique_ptr<process::Context> storage) const {
   auto ctx = std::make_unique<process::Context>();
   if (storage) {
-    // Only the storage: every value is set below as for a context never used.
+    // Only the storage: every value read is set below as for a context never used.
     ctx->workBuffer.swap(storage->workBuffer);
     ctx->tempBuffer.swap(storage->tempBuffer);
     ctx->sampleIn.swap(storage->sampleIn);
@@ -72,7 +72,8 @@ std::unique_ptr<process::Context> componentImpl::newContext(int32_t blockSize, i
   ctx->sampleIn.reserve(kSampleScratch);
   ctx->sampleOut.reserve(kSampleScratch);
   ctx->params = processor_->GetParameters();
-  ctx->paramChanges.assign(static_cast<size_t>(changeCapacity), process::ParameterChange{});
+  // Only the first changeCount entries are ever read.
+  ctx->paramChanges.resize(static_cast<size_t>(changeCapacity));
   ctx->eventBuffer.ClearAll();
   ctx->eventBuffer.inputQueue.Reserve(kBlockEventCapacity);
   ctx->eventScratch.clear();
@@ -179,9 +180,13 @@ Status componentImpl::SetupProcessing(const ProcessSetup* setup) {
   // the context of that shape serves as it is. Nothing in it outlives a
   // block but the processor's scratch, which is the processor's.
   if (contextFits(*ownedCtx_, maxBlockSize_, changeCapacity, outputEvents)) return std::nullopt;
-
   // The retired context is no longer read (the next setup would otherwise
-  // free it under a running call): its storage is reused.
+  // free it under a running call): a setup back to its shape publishes it
+  // again, any other builds the new context in its storage.
+  if (retiredCtx_ && contextFits(*retiredCtx_, maxBlockSize_, changeCapacity, outputEvents)) {
+    publishContext(std::move(retiredCtx_));
+    return std::nullopt;
+  }
   auto ctx = newContext(maxBlockSize_, changeCapacity, std::move(retiredCtx_));
   if (busConfig_) {
     attachBuses(*ctx);
