@@ -60,8 +60,10 @@ class Parameter {
   // plain release store: the last writer wins, no reader needs more.
   void SetNormalized(double n) {
     if (!std::isfinite(n)) return;
-    value_.store(std::bit_cast<uint64_t>(ClampUnit(n)), std::memory_order_release);
+    StoreNormalized(ClampUnit(n));
   }
+  // A value already known to lie in [0, 1].
+  void StoreNormalized(double n) { value_.store(std::bit_cast<uint64_t>(n), std::memory_order_release); }
   void SetPlain(double v);
   double Normalize(double plain) const;
   double Denormalize(double n) const;

@@ -94,7 +94,15 @@ class componentImpl {
   Result<bool> BeginBlock(int32_t numSamples, int32_t numInputs, int32_t numOutputs);
   // Beyond the context's capacity a change replaces the latest change of its
   // parameter, or is dropped when there is none.
-  void AddParameterChange(const process::ParameterChange& change);
+  // Inline up to the capacity check: hosts send every point through it.
+  void AddParameterChange(const process::ParameterChange& change) {
+    process::Context& ctx = *blockCtx_;
+    if (ctx.changeCount < static_cast<int32_t>(ctx.paramChanges.size())) {
+      ctx.paramChanges[static_cast<size_t>(ctx.changeCount++)] = change;
+      return;
+    }
+    foldParameterChange(ctx, change);
+  }
   // A MIDI controller on the first event input, turned into the change of
   // the parameter the processor maps it to: value / 127 at `offset`, as a
   // VST3 host's MIDI mapping sends it. False when nothing is mapped to it.
@@ -148,6 +156,8 @@ class componentImpl {
   void attachBuses(process::Context& ctx);
   void publishContext(std::unique_ptr<process::Context> ctx);
 
+  // A change beyond the queue's capacity.
+  void foldParameterChange(process::Context& ctx, const process::ParameterChange& change);
   // Process steps, in the order they run.
   void prepareProcessContext(process::Context& ctx);
   void mapAudioBuffers(process::Context& ctx, const ProcessBlock& block);
@@ -166,6 +176,13 @@ class componentImpl {
   void layOutChunkBuses(const blockView& block);
   void processChunk(process::Context& ctx, const blockView& block, int32_t start, int32_t end, NoteOutput* notes);
   void applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group);
+  // Changes alone at their offsets whose values lie in their parameter's
+  // quiet range are applied without a cut or a question to the processor:
+  // the range is asked for once per run of such changes.
+  bool askQuietRange(const process::Context& ctx, uint32_t id);
+  bool isQuiet(std::span<const process::ParameterChange> changes, size_t i) const;
+  size_t applyQuietRun(std::span<const process::ParameterChange> changes, size_t i);
+  bool changesSound(std::span<const process::ParameterChange> group);
   void publishInputEvents(process::Context& ctx, int32_t start, int32_t end);
   void sendOutputNotes(process::Context& ctx, NoteOutput* notes, int32_t start);
 
@@ -202,6 +219,13 @@ class componentImpl {
   std::vector<process::Channel> chunkInput_, chunkOutput_;
   std::vector<process::BusBuffers> chunkInputBuses_, chunkOutputBuses_;
   std::vector<midi::Event> blockEvents_, outputEvents_;
+  // The quiet range of the parameter the block changed last, while only
+  // that parameter has moved since it was asked for.
+  struct quietRun {
+    uint32_t id = kNoParameter;
+    param::Parameter* parameter = nullptr;
+    ChangeAudibilityProcessor::QuietRange range;
+  } quiet_;
   std::optional<bus::Info> noteOutputBus_;
 };
 

@@ -35,12 +35,7 @@ Result<bool> componentImpl::BeginBlock(int32_t numSamples, int32_t numInputs, in
   return true;
 }
 
-void componentImpl::AddParameterChange(const process::ParameterChange& change) {
-  process::Context& ctx = *blockCtx_;
-  if (ctx.changeCount < static_cast<int32_t>(ctx.paramChanges.size())) {
-    ctx.paramChanges[static_cast<size_t>(ctx.changeCount++)] = change;
-    return;
-  }
+void componentImpl::foldParameterChange(process::Context& ctx, const process::ParameterChange& change) {
   for (int32_t i = ctx.changeCount - 1; i >= 0; --i) {
     process::ParameterChange& existing = ctx.paramChanges[static_cast<size_t>(i)];
     if (existing.ParamID == change.ParamID) {
@@ -145,6 +140,54 @@ size_t componentImpl::appendAudioBuffers(std::span<process::Channel> storage, si
   return used;
 }
 
+bool componentImpl::askQuietRange(const process::Context& ctx, uint32_t id) {
+  if (audibility_ == nullptr) return false;
+  // A program change sets other values: never a quiet run.
+  if (programs_ && id == programs_->parameterID()) return false;
+  param::Parameter* p = ctx.params != nullptr ? ctx.params->Find(id) : nullptr;
+  if (p == nullptr) return false;
+  const ChangeAudibilityProcessor::QuietRange range = audibility_->QuietValues(id);
+  if (!range.Known()) return false;
+  quiet_ = {id, p, range};
+  return true;
+}
+
+// Alone at its offset, so the next change starts the next group.
+inline bool componentImpl::isQuiet(std::span<const process::ParameterChange> changes, size_t i) const {
+  const process::ParameterChange& change = changes[i];
+  if (change.ParamID != quiet_.id || (i + 1 < changes.size() && changes[i + 1].SampleOffset == change.SampleOffset)) {
+    return false;
+  }
+  // As the parameter stores it; NaN fails both compares.
+  const double value = std::clamp(change.Value, 0.0, 1.0);
+  return value >= quiet_.range.Low && value <= quiet_.range.High;
+}
+
+size_t componentImpl::applyQuietRun(std::span<const process::ParameterChange> changes, size_t i) {
+  // Copied, so the loop keeps them in registers across the calls in it.
+  const quietRun run = quiet_;
+  const bool notify = automation_ != nullptr && automation_->ReactsTo(run.id);
+  for (; i < changes.size(); ++i) {
+    const process::ParameterChange& change = changes[i];
+    if (change.ParamID != run.id || (i + 1 < changes.size() && changes[i + 1].SampleOffset == change.SampleOffset)) {
+      break;
+    }
+    const double value = std::clamp(change.Value, 0.0, 1.0);
+    if (!(value >= run.range.Low && value <= run.range.High)) break;
+    observe("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
+    run.parameter->StoreNormalized(value);
+    if (notify) automation_->AutomationParameterChanged(run.id, value);
+  }
+  return i;
+}
+
+bool componentImpl::changesSound(std::span<const process::ParameterChange> group) {
+  if (audibility_ == nullptr) return true;
+  // A known range answers for a value outside it too.
+  if (group.size() == 1 && group[0].ParamID == quiet_.id && std::isfinite(group[0].Value)) return true;
+  return audibility_->ChangesSound(group);
+}
+
 void componentImpl::processSampleAccurate(process::Context& ctx, NoteOutput* notes) {
   int32_t n = ctx.NumSamples();
   const blockView block = saveBlockView(ctx);
@@ -167,23 +210,28 @@ void componentImpl::processSampleAccurate(process::Context& ctx, NoteOutput* not
   layOutChunkBuses(block);
 
   std::span<const process::ParameterChange> changes(ctx.paramChanges.data(), static_cast<size_t>(ctx.changeCount));
+  quiet_ = {};  // values may have moved since the last block
   int32_t last = 0;
-  size_t i = 0;
-  while (i < changes.size()) {
+  for (size_t i = 0; i < changes.size();) {
+    if ((changes[i].ParamID == quiet_.id || askQuietRange(ctx, changes[i].ParamID)) && isQuiet(changes, i)) {
+      i = applyQuietRun(changes, i);
+      continue;
+    }
+    const process::ParameterChange& first = changes[i];
     size_t j = i + 1;
-    while (j < changes.size() && changes[j].SampleOffset == changes[i].SampleOffset) ++j;
-    int32_t o = std::min(changes[i].SampleOffset, n);
+    while (j < changes.size() && changes[j].SampleOffset == first.SampleOffset) ++j;
     const std::span<const process::ParameterChange> group = changes.subspan(i, j - i);
-    if (last < o && (audibility_ == nullptr || audibility_->ChangesSound(group))) {
+    i = j;
+    const int32_t o = std::min(first.SampleOffset, n);
+    if (last < o && changesSound(group)) {
       processChunk(ctx, block, last, o, notes);
       last = o;
     }
-    for (size_t k = i; k < j; ++k) {
-      observe("IAudioProcessor.process.parameter", changes[k].ParamID, changes[k].SampleOffset, 0,
-              changes[k].Value);
+    for (const process::ParameterChange& change : group) {
+      observe("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
     }
     applyParameterChanges(ctx, group);
-    i = j;
+    quiet_.id = kNoParameter;  // any other change may move every range
   }
   if (last < n) processChunk(ctx, block, last, n, notes);
 }

@@ -82,6 +82,9 @@ class AutomationParameterProcessor {
   virtual ~AutomationParameterProcessor() = default;
   // Called on the audio thread after the value has been stored.
   virtual void AutomationParameterChanged(uint32_t id, double normalized) = 0;
+  // Whether AutomationParameterChanged does anything for this parameter;
+  // where it does not, the framework may leave the call out.
+  virtual bool ReactsTo(uint32_t /*id*/) { return true; }
 };
 
 // Whether a group of changes at one offset could change what the processor
@@ -93,6 +96,19 @@ class ChangeAudibilityProcessor {
  public:
   virtual ~ChangeAudibilityProcessor() = default;
   virtual bool ChangesSound(std::span<const process::ParameterChange> group) = 0;
+  // The values (as the parameter stores them, clamped to 0..1) that one
+  // parameter can take, as the only change at an offset, without changing
+  // the sound, with every value as stored now: exactly [Low, High], so a
+  // value outside changes it. The range must stay right while that
+  // parameter alone moves within it; the framework asks again after any
+  // other change. An empty range (the default) leaves the answer to
+  // ChangesSound.
+  struct QuietRange {
+    double Low = 1;
+    double High = 0;
+    bool Known() const { return Low <= High; }
+  };
+  virtual QuietRange QuietValues(uint32_t /*id*/) { return {}; }
 };
 
 class ControllerParameterProcessor {

@@ -1,6 +1,7 @@
 #include "plugins/filter/velmor/processor.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -95,10 +96,27 @@ void throwIfFailed(const korvax::Status& err) {
 // the sound has one section less than the display shows. Stored projects
 // rely on that sound. Compared step by step rather than with a call, for a
 // stored value (0 to 1): every group of changes asks.
-int stagesFor(double orderNormalized) {
+constexpr int stagesFor(double orderNormalized) {
   const float steps = kMaxStages * static_cast<float>(orderNormalized);
   return (steps > 0.5f) + (steps >= 1.5f) + (steps > 2.5f) + (steps >= 3.5f);
 }
+
+// The least normalised Order with more than k sections, for k = 0 to 3,
+// found from stagesFor itself by bisection over the bit patterns (which
+// order non-negative doubles as their values).
+constexpr std::array<double, kMaxStages> sectionThresholds() {
+  std::array<double, kMaxStages> thresholds{};
+  for (int k = 0; k < kMaxStages; ++k) {
+    uint64_t below = 0, at = std::bit_cast<uint64_t>(1.0);
+    while (at - below > 1) {
+      const uint64_t middle = below + (at - below) / 2;
+      (stagesFor(std::bit_cast<double>(middle)) > k ? at : below) = middle;
+    }
+    thresholds[static_cast<size_t>(k)] = std::bit_cast<double>(at);
+  }
+  return thresholds;
+}
+constexpr std::array<double, kMaxStages> kSectionThresholds = sectionThresholds();
 
 bool overlap(const float* a, const float* b, size_t frames) {
   const auto x = reinterpret_cast<uintptr_t>(a);
@@ -231,6 +249,8 @@ void processor::AutomationParameterChanged(uint32_t id, double normalized) {
   reactToChange(id, normalized);
 }
 
+bool processor::ReactsTo(uint32_t id) { return steer(id, 0).target != nullptr; }
+
 void processor::ControllerParameterChanged(uint32_t id, double normalized) {
   reactToChange(id, normalized);
 }
@@ -277,6 +297,28 @@ bool processor::ChangesSound(std::span<const korvax::process::ParameterChange> g
   // keep the number of sections. A value a host sends again changes nothing.
   return after.frequency != before.frequency || after.cc70 != before.cc70 ||
          after.bandwidth != before.bandwidth || stagesFor(after.order) != stagesFor(before.order);
+}
+
+korvax::plugin::ChangeAudibilityProcessor::QuietRange processor::QuietValues(uint32_t id) {
+  switch (id) {
+    case kFrequencyID:
+    case kBandwidthID: {
+      // Only the value stored: every other one reaches the design.
+      const double stored = controls[id]->GetNormalized();
+      return {stored, stored};
+    }
+    case kOrderID: {
+      // The values that keep the number of sections.
+      const auto s = static_cast<size_t>(stagesFor(controls[kOrderID]->GetNormalized()));
+      const double low = s == 0 ? 0.0 : kSectionThresholds[s - 1];
+      const double high =
+          s == kMaxStages ? 1.0 : std::bit_cast<double>(std::bit_cast<uint64_t>(kSectionThresholds[s]) - 1);
+      return {low, high};
+    }
+    default:
+      // Controller values steer others: ChangesSound follows their reaction.
+      return {};
+  }
 }
 
 void processor::steerInputs(uint32_t id, double normalized, refreshInputs& inputs) const {

@@ -58,7 +58,9 @@ class processor final : public korvax::plugin::Processor,
   korvax::Status SetActive(bool active) override;
 
   void AutomationParameterChanged(uint32_t id, double normalized) override;
+  bool ReactsTo(uint32_t id) override;
   bool ChangesSound(std::span<const korvax::process::ParameterChange> group) override;
+  QuietRange QuietValues(uint32_t id) override;
   void ControllerParameterChanged(uint32_t id, double normalized) override;
   korvax::plugin::MIDIAssignment MIDIControllerAssignment(int32_t busIndex, int16_t channel,
                                                           int16_t controller) override;

@@ -474,6 +474,50 @@ TEST_F(ProcessorTest, OnlyChangesThatLeaveTheSoundsInputsAreInaudible) {
   }
 }
 
+// The quiet range a single change is checked against must say exactly what
+// ChangesSound says: a value just outside it changes the sound, every value
+// inside it (its ends too) does not. Controllers steer others and have none.
+TEST_F(ProcessorTest, QuietRangesAgreeWithChangesSoundToTheLastBit) {
+  using korvax::process::ParameterChange;
+  Init(48000);
+  const auto audible = [this](uint32_t id, double value) {
+    const ParameterChange change{id, value, 10};
+    return p.ChangesSound(std::span(&change, 1));
+  };
+  const auto below = [](double v) { return std::nextafter(v, -1.0); };
+  const auto above = [](double v) { return std::nextafter(v, 2.0); };
+  // Each stored Order value's range: all five counts, the halves that round
+  // to even and the ends of the range.
+  for (const double stored : {0.0, 0.1, 0.125, 0.3, 0.375, 0.5, 0.625, 0.8, 0.875, 1.0}) {
+    Param(kOrderID).SetNormalized(stored);
+    const auto range = p.QuietValues(kOrderID);
+    ASSERT_TRUE(range.Known()) << stored;
+    EXPECT_TRUE(range.Low <= stored && stored <= range.High) << stored;
+    for (const double v : {range.Low, range.High, (range.Low + range.High) / 2}) {
+      EXPECT_FALSE(audible(kOrderID, v)) << stored << " keeps at " << v;
+    }
+    if (range.Low > 0) {
+      EXPECT_TRUE(audible(kOrderID, below(range.Low))) << stored;
+    }
+    if (range.High < 1) {
+      EXPECT_TRUE(audible(kOrderID, above(range.High))) << stored;
+    }
+  }
+  for (const uint32_t id : {kFrequencyID, kBandwidthID}) {
+    Param(id).SetNormalized(0.4);
+    const auto range = p.QuietValues(id);
+    EXPECT_EQ(range.Low, 0.4);
+    EXPECT_EQ(range.High, 0.4);
+    EXPECT_FALSE(audible(id, 0.4));
+    EXPECT_TRUE(audible(id, above(0.4)));
+    EXPECT_FALSE(p.ReactsTo(id)) << "a visible parameter steers nothing";
+  }
+  for (const uint32_t id : {kCC70ID, kCC71ID, kCC72ID, 99u}) {
+    EXPECT_FALSE(p.QuietValues(id).Known()) << id;
+  }
+  for (const uint32_t id : {kCC70ID, kCC71ID, kCC72ID}) EXPECT_TRUE(p.ReactsTo(id)) << id;
+}
+
 // A host that sends the values it sent before, block after block and at
 // several offsets, gets no new design and exactly the sound of blocks
 // without those points.

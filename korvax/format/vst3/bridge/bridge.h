@@ -51,7 +51,15 @@ int32_t getParameterChangeCount(Vst3IParameterChanges* changes);
 Vst3IParamValueQueue* getParameterData(Vst3IParameterChanges* changes, int32_t index);
 uint32_t getParameterId(Vst3IParamValueQueue* queue);
 int32_t getPointCount(Vst3IParamValueQueue* queue);
-Vst3TResult getPoint(Vst3IParamValueQueue* queue, int32_t index, int32_t* sampleOffset, double* value);
+/* One point of a parameter's queue. */
+typedef struct {
+    int32_t sampleOffset;
+    double value;
+} QueuePoint;
+/* Reads points first .. first + count - 1 into points, in one pass so that
+   the queue is checked once; a point the host refuses is left out. Returns
+   how many were stored. */
+int32_t getPoints(Vst3IParamValueQueue* queue, int32_t first, int32_t count, QueuePoint* points);
 int32_t getEventCount(Vst3IEventList* list);
 Vst3TResult getEvent(Vst3IEventList* list, int32_t index, Vst3Event* event);
 void addOutputNote(Vst3IEventList* list, int32_t sampleOffset, uint8_t channel, uint8_t pitch, uint8_t velocity,

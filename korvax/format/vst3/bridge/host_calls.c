@@ -69,18 +69,18 @@ int32_t getPointCount(Vst3IParamValueQueue* queue) {
     return queue->lpVtbl->getPointCount(queue);
 }
 
-Vst3TResult getPoint(Vst3IParamValueQueue* queue, int32_t index, int32_t* sampleOffset, double* value) {
-    if (queue == NULL || sampleOffset == NULL || value == NULL || queue->lpVtbl == NULL ||
-        queue->lpVtbl->getPoint == NULL)
-        return VST3_kResultFalse;
-    int32_t offset = 0;
-    double v = 0;
-    Vst3TResult result = queue->lpVtbl->getPoint(queue, index, &offset, &v);
-    if (result == VST3_kResultOk) {
-        *sampleOffset = offset;
-        *value = v;
+int32_t getPoints(Vst3IParamValueQueue* queue, int32_t first, int32_t count, QueuePoint* points) {
+    if (queue == NULL || points == NULL || queue->lpVtbl == NULL || queue->lpVtbl->getPoint == NULL) return 0;
+    int32_t stored = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t offset = 0;
+        double value = 0;
+        if (queue->lpVtbl->getPoint(queue, first + i, &offset, &value) != VST3_kResultOk) continue;
+        points[stored].sampleOffset = offset;
+        points[stored].value = value;
+        ++stored;
     }
-    return result;
+    return stored;
 }
 
 int32_t getEventCount(Vst3IEventList* list) {

@@ -45,6 +45,10 @@ struct script {
   std::vector<HostCall> calls;
   std::vector<std::pair<uint32_t, double>> automation;
   std::vector<int32_t> inaudibleOffsets;  // groups of changes there do not change the sound
+  std::vector<std::pair<uint32_t, ChangeAudibilityProcessor::QuietRange>> quietRanges;  // others: none
+  bool reacts = true;  // what ReactsTo answers
+  int quietAsks = 0;
+  int soundAsks = 0;
   std::vector<int32_t> appliedPrograms;
   std::vector<midi::Event> notesToSend;  // queued in every chunk
 };
@@ -110,7 +114,16 @@ class probeProcessor final : public Processor,
   void AutomationParameterChanged(uint32_t id, double value) override {
     current->automation.emplace_back(id, value);
   }
+  bool ReactsTo(uint32_t) override { return current->reacts; }
+  QuietRange QuietValues(uint32_t id) override {
+    current->quietAsks++;
+    for (const auto& [quietID, range] : current->quietRanges) {
+      if (quietID == id) return range;
+    }
+    return {};
+  }
   bool ChangesSound(std::span<const process::ParameterChange> group) override {
+    current->soundAsks++;
     return std::find(current->inaudibleOffsets.begin(), current->inaudibleOffsets.end(),
                      group.front().SampleOffset) == current->inaudibleOffsets.end();
   }
@@ -350,6 +363,47 @@ TEST_F(ComponentTest, InaudibleChangesApplyWithoutCuttingTheBlock) {
   for (const std::vector<float>& channel : out_) {
     EXPECT_EQ(std::count(channel.begin(), channel.end(), 0.5f), 256) << "every sample written once";
   }
+}
+
+TEST_F(ComponentTest, ChangesWithinAQuietRangeRunWithoutCutsOrQuestions) {
+  script_.quietRanges = {{0, {0.2, 0.4}}};
+  setUpProcessing();
+  impl()->processor()->GetParameters()->Get(0)->SetNormalized(0.3);
+  // Parameter 1 has no range: ChangesSound answers for it.
+  const host::ParameterPoint points[] = {{0, 16, 0.2}, {0, 32, 0.4}, {0, 48, 0.25}, {0, 64, 0.5},
+                                         {0, 80, 0.3}, {1, 96, 0.6},  {0, 112, 0.35}};
+  ASSERT_EQ(process(256, points), VST3_kResultOk);
+  // Cut at 64 (outside the known range, no question) and at 96 (ChangesSound
+  // for parameter 1); 80 and 112 fall in the ranges asked for again after
+  // the changes at 64 and 96.
+  ASSERT_EQ(script_.chunks.size(), 3u);
+  EXPECT_EQ(script_.chunks[0].samples, 64);
+  EXPECT_EQ(script_.chunks[0].param0, 0.25) << "the quiet run stored each value in turn";
+  EXPECT_EQ(script_.chunks[1].samples, 32);
+  EXPECT_EQ(script_.chunks[1].param0, 0.3);
+  EXPECT_EQ(script_.soundAsks, 1);
+  EXPECT_EQ(script_.quietAsks, 4);  // 16, 80, 96 (none for parameter 1), 112
+  EXPECT_EQ(script_.automation, (std::vector<std::pair<uint32_t, double>>{
+                                    {0, 0.2}, {0, 0.4}, {0, 0.25}, {0, 0.5}, {0, 0.3}, {1, 0.6}, {0, 0.35}}));
+  std::vector<int64_t> traced;
+  for (const HostCall& call : script_.calls) {
+    if (call.Method == "IAudioProcessor.process.parameter") traced.push_back(call.Int[1]);
+  }
+  EXPECT_EQ(traced, (std::vector<int64_t>{16, 32, 48, 64, 80, 96, 112}));
+  EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 0), 0.35);
+}
+
+TEST_F(ComponentTest, AQuietRunSkipsOnlyTheNotificationsNobodyReactsTo) {
+  script_.quietRanges = {{0, {0.0, 1.0}}};
+  script_.reacts = false;
+  setUpProcessing();
+  // A pair at one offset is a group: ChangesSound decides and every change
+  // of it is reported, reaction or not.
+  const host::ParameterPoint points[] = {{0, 10, 0.7}, {0, 20, 0.8}, {0, 30, 0.9}, {1, 30, 0.1}};
+  ASSERT_EQ(process(64, points), VST3_kResultOk);
+  EXPECT_EQ(script_.automation, (std::vector<std::pair<uint32_t, double>>{{0, 0.9}, {1, 0.1}}));
+  EXPECT_EQ(script_.soundAsks, 1);
+  EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 0), 0.9);
 }
 
 TEST_F(ComponentTest, OffsetsOutsideTheBlockApplyBeforeOrAfterIt) {

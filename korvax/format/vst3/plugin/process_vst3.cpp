@@ -122,11 +122,12 @@ void vst3Process::collectParameterChanges(Vst3IParameterChanges* changes) {
     if (queue == nullptr) continue;
     uint32_t id = getParameterId(queue);
     int32_t points = getPointCount(queue);
-    for (int32_t p = 0; p < points; ++p) {
-      int32_t offset = 0;
-      double value = 0;
-      if (getPoint(queue, p, &offset, &value) != VST3_kResultOk) continue;
-      component_.AddParameterChange({id, value, offset});
+    // In batches on the stack: the audio thread allocates nothing.
+    constexpr int32_t kBatch = 32;
+    QueuePoint batch[kBatch];
+    for (int32_t first = 0; first < points; first += kBatch) {
+      const int32_t read = getPoints(queue, first, std::min(kBatch, points - first), batch);
+      for (int32_t p = 0; p < read; ++p) component_.AddParameterChange({id, batch[p].value, batch[p].sampleOffset});
     }
   }
 }
