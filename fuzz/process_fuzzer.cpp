@@ -47,12 +47,16 @@ int32_t maxBlockSize(fuzz::Input& in) {
     return pick < std::size(kSizes) ? kSizes[pick] : in.Take<uint16_t>() % (kMaxSamples + 1);
 }
 
+// Any length up to the longest, but short ones more often (log-uniform):
+// the plug-in's paths depend on where a length lies against the offsets and
+// the set-up maximum, not on its size, while every sample costs time.
 int32_t blockSize(fuzz::Input& in) {
     const uint32_t pick = in.Below(8);
     if (pick == 0) return 0;
     if (pick == 1) return -static_cast<int32_t>(in.Take<uint8_t>());
     if (pick == 2) return kMaxSamples;
-    return static_cast<int32_t>(in.Take<uint16_t>() % (kMaxSamples + 1));
+    const int32_t limit = kMaxSamples >> in.Below(13);
+    return static_cast<int32_t>(in.Take<uint16_t>() % (limit + 1));
 }
 
 // Ids of the effect's parameters, their neighbours, and anything else.
@@ -142,9 +146,9 @@ private:
     }
 
     float* buffer(int32_t numSamples) {
-        auto& samples = buffers_.emplace_back(static_cast<size_t>(numSamples > 0 ? numSamples : 0));
+        auto& samples = buffers_.emplace_back(static_cast<size_t>(numSamples > 0 ? numSamples : 0), 0.25f);
         const float fill = static_cast<float>(in_.Value());
-        for (size_t i = 0; i < samples.size(); ++i) samples[i] = (i % 7 == 0) ? fill : 0.25f;
+        for (size_t i = 0; i < samples.size(); i += 7) samples[i] = fill;
         return samples.empty() ? nullptr : samples.data();
     }
 

@@ -197,6 +197,44 @@ TEST(ProcessTest, OutputDoesNotDependOnBlockSize) {
     EXPECT_TRUE(SameBits(outs[2], outs[0])) << "1000 vs 64";
 }
 
+// A host sets up again between runs, often with the same values or back to
+// earlier ones: the instance then sounds like a fresh one made with the new
+// setup (filters cleared on activation, the new rate in effect), blocks of
+// the new maximum included.
+TEST(ProcessTest, SettingUpAgainSoundsLikeAFreshInstance) {
+    const Stereo noise = Noise(3000, 5);
+    const Stereo impulse = Impulse(4096);
+    // The used instance starts at 1024 and runs at 4096 before the setup under test.
+    const Options cases[] = {{.sampleRate = 48000, .maxBlockSize = 4096},
+                             {.sampleRate = 48000, .maxBlockSize = 1024},
+                             {.sampleRate = 96000, .maxBlockSize = 1024},
+                             {.sampleRate = 44100, .maxBlockSize = 256}};
+    for (const Options& again : cases) {
+        SCOPED_TRACE(testing::Message() << again.sampleRate << " Hz, " << again.maxBlockSize);
+        auto fresh = Instance::Start(again);
+        ASSERT_TRUE(fresh) << fresh.error();
+        ASSERT_EQ((*fresh)->SetParam(kOrder, 0.75), VST3_kResultOk);
+        auto expected = (*fresh)->Run(impulse, again.maxBlockSize);
+        ASSERT_TRUE(expected) << expected.error();
+
+        auto used = Instance::Start();
+        ASSERT_TRUE(used) << used.error();
+        ASSERT_EQ((*used)->SetParam(kOrder, 0.75), VST3_kResultOk);
+        host::Plugin& p = (*used)->Plugin();
+        for (const Options& setup : {Options{.sampleRate = 48000, .maxBlockSize = 4096}, again}) {
+            ASSERT_TRUE((*used)->Run(noise, 1024));
+            ASSERT_TRUE(p.SetProcessing(false));
+            ASSERT_TRUE(p.SetActive(false));
+            ASSERT_TRUE(p.SetupProcessing(setup.sampleRate, setup.maxBlockSize));
+            ASSERT_TRUE(p.SetActive(true));
+            ASSERT_TRUE(p.SetProcessing(true));
+        }
+        auto out = (*used)->Run(impulse, again.maxBlockSize);
+        ASSERT_TRUE(out) << out.error();
+        EXPECT_TRUE(SameBits(*out, *expected));
+    }
+}
+
 // Hosts may hand the same memory for inputs and outputs. Channels are
 // processed in order, left first, and each output sample is written after
 // its own input sample was read. So:

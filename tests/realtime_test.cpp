@@ -213,6 +213,32 @@ TEST_F(RealtimeTest, CountersSeeCallsInTheWindow) {
     EXPECT_GT(fromPlugin.readLocks, 0) << "a controller lookup holds the registry's read lock";
 }
 
+// Hosts set up again at every transport start, mostly with the same
+// values, and some switch between two block sizes (a render, then playback):
+// a setup of the maximum block size in use, or of the one before, allocates
+// nothing, at any rate.
+TEST_F(RealtimeTest, SettingUpAgainToABlockSizeInUseAllocatesNothing) {
+    auto inst = Instance::Start({.sampleRate = 48000, .maxBlockSize = 512});
+    ASSERT_TRUE(inst) << inst.error();
+    host::Plugin& plugin = (*inst)->Plugin();
+    ASSERT_TRUE(plugin.SetProcessing(false));
+    ASSERT_TRUE(plugin.SetActive(false));
+    struct {
+        double rate;
+        int32_t block;
+        bool allocates;
+    } const setups[] = {{48000, 512, false}, {44100, 512, false}, {48000, 2048, true},
+                        {48000, 512, false}, {96000, 2048, false}};
+    for (const auto& s : setups) {
+        Vst3ProcessSetup setup{VST3_kRealtime, VST3_kSample32, s.block, s.rate};
+        Window window;
+        const Vst3TResult r = plugin.Processor()->lpVtbl->setupProcessing(plugin.Processor(), &setup);
+        const Counts c = window.Close();
+        ASSERT_EQ(r, VST3_kResultOk);
+        EXPECT_EQ(c.allocations > 0, s.allocates) << s.rate << " Hz, " << s.block << ": " << c.allocations;
+    }
+}
+
 // 1000 blocks with automation of every parameter (several points per block,
 // hidden controller parameters among them), notes, and a playing transport.
 TEST_F(RealtimeTest, ProcessAllocatesNothingAndTakesNoLock) {
@@ -388,11 +414,12 @@ TEST_F(RealtimeTest, ClapProcessAndFlushAllocateNothingAndTakeNoLock) {
     EXPECT_EQ(total.mutexLocks + total.readLocks + total.writeLocks, 0) << ::testing::PrintToString(total);
     EXPECT_NE(block.Out(0)[kBlock - 1], 0.0f);
 
-    // The counters see the CLAP module's own allocations: activation sizes its buffers.
+    // The counters see the CLAP module's own allocations: activation for
+    // longer blocks sizes its buffers.
     (*clap)->StopProcessing();
     (*clap)->Deactivate();
     Window setup;
-    ASSERT_TRUE((*clap)->Activate(48000, 1, kBlock));
+    ASSERT_TRUE((*clap)->Activate(48000, 1, 4 * kBlock));
     EXPECT_GT(setup.Close().allocations, 0);
 }
 

@@ -148,7 +148,11 @@ class componentImpl {
   }
   void record(std::string_view method, int64_t a, int64_t b, int64_t c, double f);
   std::shared_ptr<bus::Configuration> buses();
-  std::unique_ptr<process::Context> newContext(int32_t blockSize, int32_t changeCapacity) const;
+  // A context as no block has used it, in the storage of `storage` when given.
+  std::unique_ptr<process::Context> newContext(int32_t blockSize, int32_t changeCapacity,
+                                               std::unique_ptr<process::Context> storage) const;
+  // Whether a setup of this shape would make a context like `ctx`.
+  bool contextFits(const process::Context& ctx, int32_t blockSize, int32_t changeCapacity, size_t outputEvents) const;
   void attachBuses(process::Context& ctx);
   void publishContext(std::unique_ptr<process::Context> ctx);
 

@@ -33,7 +33,7 @@ componentImpl::componentImpl(std::unique_ptr<Processor> processor) : processor_(
   audibility_ = dynamic_cast<ChangeAudibilityProcessor*>(p);
   controllerChange_ = dynamic_cast<ControllerParameterProcessor*>(p);
   midiMapper_ = dynamic_cast<MIDIControllerMapper*>(p);
-  publishContext(newContext(kInitialBlockSize, kInitialBlockSize));
+  publishContext(newContext(kInitialBlockSize, kInitialBlockSize, nullptr));
 }
 
 componentImpl::~componentImpl() = default;
@@ -48,19 +48,50 @@ void componentImpl::record(std::string_view method, int64_t a, int64_t b, int64_
   hostCallObserver_->ObserveHostCall(call);
 }
 
-std::unique_ptr<process::Context> componentImpl::newContext(int32_t blockSize, int32_t changeCapacity) const {
+std::unique_ptr<process::Context> componentImpl::newContext(int32_t blockSize, int32_t changeCapacity,
+                                                           std::unique_ptr<process::Context> storage) const {
   auto ctx = std::make_unique<process::Context>();
+  if (storage) {
+    // Only the storage: every value read is set below as for a context never used.
+    ctx->workBuffer.swap(storage->workBuffer);
+    ctx->tempBuffer.swap(storage->tempBuffer);
+    ctx->sampleIn.swap(storage->sampleIn);
+    ctx->sampleOut.swap(storage->sampleOut);
+    ctx->paramChanges.swap(storage->paramChanges);
+    ctx->eventBuffer = std::move(storage->eventBuffer);
+    ctx->eventScratch.swap(storage->eventScratch);
+    ctx->dispatchScratch.swap(storage->dispatchScratch);
+    ctx->inputStorage.swap(storage->inputStorage);
+    ctx->outputStorage.swap(storage->outputStorage);
+  }
   size_t samples = static_cast<size_t>(std::max(blockSize, 0));
   ctx->workBuffer.assign(samples, 0.0f);
   ctx->tempBuffer.assign(samples, 0.0f);
+  ctx->sampleIn.clear();
+  ctx->sampleOut.clear();
   ctx->sampleIn.reserve(kSampleScratch);
   ctx->sampleOut.reserve(kSampleScratch);
   ctx->params = processor_->GetParameters();
+  // Only the first changeCount entries are ever read.
   ctx->paramChanges.resize(static_cast<size_t>(changeCapacity));
+  ctx->eventBuffer.ClearAll();
   ctx->eventBuffer.inputQueue.Reserve(kBlockEventCapacity);
+  ctx->eventScratch.clear();
+  ctx->dispatchScratch.clear();
   ctx->eventScratch.reserve(kEventScratch);
   ctx->dispatchScratch.reserve(kEventScratch);
+  ctx->inputStorage.clear();
+  ctx->outputStorage.clear();
   return ctx;
+}
+
+bool componentImpl::contextFits(const process::Context& ctx, int32_t blockSize, int32_t changeCapacity,
+                                size_t outputEvents) const {
+  const process::MultiBusContext* buses = ctx.multiBus.get();
+  return ctx.workBuffer.size() == static_cast<size_t>(std::max(blockSize, 0)) &&
+         ctx.paramChanges.size() == static_cast<size_t>(changeCapacity) &&
+         ctx.params == processor_->GetParameters() && (buses != nullptr ? buses->BusConfig : nullptr) == busConfig_ &&
+         ctx.eventBuffer.outputQueue.Events().capacity() >= outputEvents;
 }
 
 void componentImpl::publishContext(std::unique_ptr<process::Context> ctx) {
@@ -127,24 +158,39 @@ Status componentImpl::SetupProcessing(const ProcessSetup* setup) {
   }
   if (!busConfig_) busConfig_ = processor_->GetBuses();
 
-  auto ctx = newContext(maxBlockSize_, std::clamp(maxBlockSize_, kMinChangeCapacity, kMaxChangeCapacity));
   blockEvents_.clear();
   blockEvents_.reserve(kBlockEventCapacity);
   noteOutputBus_.reset();
+  size_t outputEvents = 0;
   if (busConfig_) {
-    attachBuses(*ctx);
     noteOutputBus_ = busConfig_->GetBusInfo(static_cast<int32_t>(bus::MediaType::Event),
                                             static_cast<int32_t>(bus::Direction::Output), 0);
     if (noteOutputBus_) {
-      size_t capacity = kMinOutputEvents;
+      outputEvents = kMinOutputEvents;
       if (outputEventCapacity_ != nullptr) {
         int32_t wanted = outputEventCapacity_->OutputEventCapacity(maxBlockSize_);
-        capacity = std::max(capacity, static_cast<size_t>(std::max(wanted, 0)));
+        outputEvents = std::max(outputEvents, static_cast<size_t>(std::max(wanted, 0)));
       }
-      ctx->eventBuffer.ReserveOutputEvents(capacity);
       outputEvents_.clear();
-      outputEvents_.reserve(capacity);
+      outputEvents_.reserve(outputEvents);
     }
+  }
+  const int32_t changeCapacity = std::clamp(maxBlockSize_, kMinChangeCapacity, kMaxChangeCapacity);
+  // Many hosts set up again with the same values (at every transport start):
+  // the context of that shape serves as it is. Nothing in it outlives a
+  // block but the processor's scratch, which is the processor's.
+  if (contextFits(*ownedCtx_, maxBlockSize_, changeCapacity, outputEvents)) return std::nullopt;
+  // The retired context is no longer read (the next setup would otherwise
+  // free it under a running call): a setup back to its shape publishes it
+  // again, any other builds the new context in its storage.
+  if (retiredCtx_ && contextFits(*retiredCtx_, maxBlockSize_, changeCapacity, outputEvents)) {
+    publishContext(std::move(retiredCtx_));
+    return std::nullopt;
+  }
+  auto ctx = newContext(maxBlockSize_, changeCapacity, std::move(retiredCtx_));
+  if (busConfig_) {
+    attachBuses(*ctx);
+    if (noteOutputBus_) ctx->eventBuffer.ReserveOutputEvents(outputEvents);
   }
   publishContext(std::move(ctx));
   return std::nullopt;

@@ -76,7 +76,9 @@ struct Context {
     hasNumSamples = true;
   }
 
-  // Scratch for processors.
+  // Scratch for processors: zeroed when a setup makes the context. What a
+  // block leaves in it stays: a setup to a maximum block size in use before
+  // may hand back a context with its earlier contents.
   std::vector<float> workBuffer, tempBuffer, sampleIn, sampleOut;
 
   param::Registry* params = nullptr;
