@@ -31,10 +31,6 @@ targets=(state_fuzzer process_fuzzer text_fuzzer clap_fuzzer lv2_fuzzer pixfmt_f
 # reported, with its stack, as an out-of-memory finding of the input that
 # made it, instead of an exhausted worker blaming whichever input came next.
 malloc_limit=-malloc_limit_mb=256
-# A target's own flags. A 1 KiB state holds 80 parameter records, more than
-# any path of the state decoder needs; longer ones only cost time in
-# proportion (libFuzzer would grow them to 4 KiB).
-target_flags() { [[ $1 == state_fuzzer ]] && echo -max_len=1024; }
 
 "$here/sanity.sh" "$build" || exit 1
 
@@ -68,7 +64,7 @@ short_run() {
     name=${target%_fuzzer}
     mkdir -p "$scratch/$name/corpus"
     log=$scratch/$name/log
-    (cd "$scratch/$name" && "$build/fuzz/$target" "$malloc_limit" $(target_flags "$target") -max_total_time="$share" -print_final_stats=1 \
+    (cd "$scratch/$name" && "$build/fuzz/$target" "$malloc_limit" -max_total_time="$share" -print_final_stats=1 \
       -artifact_prefix="$scratch/$name/" "$scratch/$name/corpus" "$here/corpus/$name") > "$log" 2>&1
     status=$?
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
@@ -99,7 +95,7 @@ long_run() {
     mkdir -p "$work/corpus"
     findings "$work" | xargs -r rm -f
     (cd "$work" && exec "$build/fuzz/$target" -fork=2 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-      "$malloc_limit" $(target_flags "$target") -timeout=10 -max_total_time="$total" -artifact_prefix="$work/" corpus "$here/corpus/$name") \
+      "$malloc_limit" -timeout=10 -max_total_time="$total" -artifact_prefix="$work/" corpus "$here/corpus/$name") \
       > "$work/log" 2>&1 &
   done
   wait

@@ -16,6 +16,7 @@
 //   bits 3-7  > 0: every read returns at most that many bytes
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "fuzz/fail.h"
@@ -104,6 +105,24 @@ void loadAndRoundTrip(fuzz::Instance& instance, std::span<const std::uint8_t> in
 }
 
 }  // namespace
+
+// A 1 KiB state holds 80 parameter records, more than any path of the state
+// decoder needs; longer inputs only cost time in proportion (libFuzzer would
+// grow them to 4 KiB). The limit is the target's own, so a run started by
+// hand gets it too; a -max_len given on the command line wins.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return 0;
+    }
+    static std::vector<char*> args;
+    static char maxLen[] = "-max_len=1024";
+    args.assign(*argv, *argv + *argc);
+    args.push_back(maxLen);
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size()) - 1;
+    *argv = args.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::ReusedInstance instance(loadAndRoundTrip);
