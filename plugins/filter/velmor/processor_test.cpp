@@ -702,6 +702,32 @@ TEST_F(ProcessorTest, ReleaseCurveFollowsTheFrequencyParameter) {
   }
 }
 
+// The release curve takes exp where that rounds to expm1's float. Every
+// 64th float from 1/32 to 1, and each one around where the exp path starts,
+// must give the float of the expm1 form.
+TEST(ReleaseCurveTest, GivesTheExpm1FormsBits) {
+  const auto expm1Form = [](float s) {
+    const double e = std::expm1(std::log1p(1000.0) * s);
+    const float u = static_cast<float>(static_cast<double>(0.001f) * e);
+    return static_cast<float>(20 + 19980.0 * u);
+  };
+  size_t checked = 0, mismatches = 0;
+  float first = kNaN;
+  const auto check = [&](uint32_t bits) {
+    const float s = std::bit_cast<float>(bits);
+    ++checked;
+    if (std::bit_cast<uint32_t>(releaseFrequency(s)) != std::bit_cast<uint32_t>(expm1Form(s))) {
+      if (mismatches++ == 0) first = s;
+    }
+  };
+  for (uint32_t b = std::bit_cast<uint32_t>(1 / 32.0f); b <= std::bit_cast<uint32_t>(1.0f); b += 64) check(b);
+  // exp(log1p(1000) · s) = 2.
+  const uint32_t start = std::bit_cast<uint32_t>(static_cast<float>(std::log(2.0) / std::log1p(1000.0)));
+  for (uint32_t b = start - 4096; b <= start + 4096; ++b) check(b);
+  EXPECT_GT(checked, 500000u);
+  EXPECT_EQ(mismatches, 0u) << "first at " << first;
+}
+
 // The loops run their own copies of the section's step (both channels in one
 // register, pipelined, built per instruction set). Each must give exactly what
 // a cascade of the library's Section gives, across block boundaries too.
