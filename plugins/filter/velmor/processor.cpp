@@ -310,22 +310,48 @@ void processor::PlanChanges(std::span<const korvax::process::ParameterChange> ch
   // framework will apply them; a state this walk gets wrong costs only time,
   // since refresh designs in place whatever it does not find.
   refreshInputs shadow = current();
+  refreshInputs tuned = inputs;
   frequencyMemo m = memo;
-  angleMemo a = angle;
   tuning last{frequency, bandwidth};
-  for (size_t i = 0; i < changes.size() && plan.count < plan.entries.size();) {
+  for (size_t i = 0; i < changes.size() && plan.count < designPlan::kCapacity;) {
     const int32_t offset = changes[i].SampleOffset;
+    bool moved = false;
     for (; i < changes.size() && changes[i].SampleOffset == offset; ++i) {
-      follow(changes[i], shadow);
+      // Order is no part of a design.
+      if (changes[i].ParamID != kOrderID) {
+        follow(changes[i], shadow);
+        moved = true;
+      }
     }
+    if (!moved || (shadow.frequency == tuned.frequency && shadow.cc70 == tuned.cc70 &&
+                   shadow.bandwidth == tuned.bandwidth)) {
+      continue;
+    }
+    tuned = shadow;
     const tuning t = tune(shadow, m);
     if (t.frequency == last.frequency && t.bandwidth == last.bandwidth) {
       continue;
     }
-    plan.entries[plan.count++] = {shadow, t, designFor(t, a)};
-    ++designs;
+    plannedDesign& d = plan.entries[plan.count++];
+    d.key = shadow;
+    d.tuned = t;
     last = t;
   }
+  // Each step for every design before the next, so that the calls of one
+  // step, independent, run side by side.
+  angleMemo a = angle;
+  for (size_t k = 0; k < plan.count; ++k) {
+    aim(plan.entries[k].tuned, a);
+    plan.entries[k].angle = a;
+  }
+  std::array<double, designPlan::kCapacity> qualities;
+  for (size_t k = 0; k < plan.count; ++k) {
+    qualities[k] = qualityFor(plan.entries[k].angle, plan.entries[k].tuned.bandwidth);
+  }
+  for (size_t k = 0; k < plan.count; ++k) {
+    plan.entries[k].coefficients = coefficientsFor(plan.entries[k].angle, qualities[k]);
+  }
+  designs += plan.count;
 }
 
 const processor::plannedDesign* processor::designPlan::find(const refreshInputs& in) {
@@ -485,21 +511,33 @@ processor::tuning processor::tune(const refreshInputs& in, frequencyMemo& m) con
   return {f, bw};
 }
 
-dsp::biquad::Coefficients processor::designFor(const tuning& t, angleMemo& a) const {
+void processor::aim(const tuning& t, angleMemo& a) const {
   const double fc = std::min(t.frequency, kNyquistLimit * rate);
-  if (fc != a.fc || rate != a.rate) {
-    // A bandwidth change keeps the angle: its sine and cosine are reused.
-    const double w0 = kTwoPi * fc / rate;
-    const double cosW0 = std::cos(w0);
-    const double sinW0 = std::sin(w0);
-    a = {fc, rate, w0, cosW0, sinW0, kHalfLn2 * std::sqrt((cosW0 + 1) * 0.5),
-         dsp::design::normalizedW0(fc, rate).OK};
+  if (fc == a.fc && rate == a.rate) {
+    return;
   }
+  // A bandwidth change keeps the angle: its sine and cosine are reused.
+  const double w0 = kTwoPi * fc / rate;
+  const double cosW0 = std::cos(w0);
+  const double sinW0 = std::sin(w0);
+  a = {fc, rate, w0, cosW0, sinW0, kHalfLn2 * std::sqrt((cosW0 + 1) * 0.5),
+       dsp::design::normalizedW0(fc, rate).OK};
+}
+
+double processor::qualityFor(const angleMemo& a, double bandwidth) {
   // x = ln 2 / 2 · √((cos w0 + 1) / 2) · bw · w0 / sin w0, left to right.
-  const double x = a.scale * t.bandwidth * a.w0 / a.sinW0;
-  const double q = 1 / (2 * std::sinh(x));
+  const double x = a.scale * bandwidth * a.w0 / a.sinW0;
+  return 1 / (2 * std::sinh(x));
+}
+
+dsp::biquad::Coefficients processor::coefficientsFor(const angleMemo& a, double q) {
   // Allpass(fc, q, rate), computed here so that Q and the design share one cos and sin of w0.
   return a.valid ? dsp::design::AllpassAt(a.cosW0, a.sinW0, q) : dsp::biquad::kIdentity;
+}
+
+dsp::biquad::Coefficients processor::designFor(const tuning& t, angleMemo& a) const {
+  aim(t, a);
+  return coefficientsFor(a, qualityFor(a, t.bandwidth));
 }
 
 void processor::refresh(bool force) {

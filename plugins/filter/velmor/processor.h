@@ -147,21 +147,28 @@ class processor final : public korvax::plugin::Processor,
     double frequency = 0;
     double bandwidth = 0;
   };
-  // Both paths to a design, in place and ahead, go through these two, so
+  // Both paths to a design, in place and ahead, go through these steps, so
   // their bits cannot differ; the memos only spare work.
   tuning tune(const refreshInputs& in, frequencyMemo& m) const;
+  // Keeps a's terms when the design angle has not moved.
+  void aim(const tuning& t, angleMemo& a) const;
+  static double qualityFor(const angleMemo& a, double bandwidth);
+  static dsp::biquad::Coefficients coefficientsFor(const angleMemo& a, double q);
   dsp::biquad::Coefficients designFor(const tuning& t, angleMemo& a) const;
 
   // The designs one block's changes will need, computed together before its
-  // first chunk (independent, they overlap in the core where one by one
-  // each would wait for the last), keyed by the exact inputs they came from.
+  // first chunk, step by step across all of them (independent, they overlap
+  // in the core where one by one each would wait for the last), keyed by the
+  // exact inputs they came from.
   struct plannedDesign {
     refreshInputs key;  // Order is not part of it
     tuning tuned;
+    angleMemo angle;
     dsp::biquad::Coefficients coefficients;
   };
   struct designPlan {
-    std::array<plannedDesign, 32> entries{};
+    static constexpr size_t kCapacity = 32;
+    std::array<plannedDesign, kCapacity> entries{};
     size_t count = 0;
     size_t next = 0;  // where the chunks' lookups have got to
     const plannedDesign* find(const refreshInputs& in);
