@@ -302,8 +302,11 @@ bool processor::ChangesSound(std::span<const korvax::process::ParameterChange> g
 void processor::PlanChanges(std::span<const korvax::process::ParameterChange> changes) {
   plan.count = 0;
   plan.next = 0;
-  // Before the first Initialize there is no rate to design at.
-  if (!(rate > 0)) {
+  // Before the first Initialize there is no rate to design at; changes of
+  // Order alone need no design, and skip the walk.
+  if (!(rate > 0) || std::all_of(changes.begin(), changes.end(), [](const korvax::process::ParameterChange& c) {
+        return c.ParamID == kOrderID;
+      })) {
     return;
   }
   // The block's groups applied in turn to a copy of refresh's inputs, as the
