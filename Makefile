@@ -15,7 +15,7 @@ LV2_DIR = $(if $(PREFIX),$(PREFIX)/lib/lv2,$(HOME)/.lv2)
 CLAP_DIR = $(if $(PREFIX),$(PREFIX)/lib/clap,$(HOME)/.clap)
 # Where VST3 hosts look for a plug-in's presets: .../presets/COMPANY/PLUGIN.
 PRESET_DIR = $(if $(PREFIX),$(PREFIX)/share/vst3,$(HOME)/.vst3)/presets/Morla Project/Velmor
-FUZZERS = sanity_fuzzer state_fuzzer process_fuzzer text_fuzzer clap_fuzzer pixfmt_fuzzer art_fuzzer
+FUZZERS = sanity_fuzzer state_fuzzer process_fuzzer text_fuzzer clap_fuzzer lv2_fuzzer pixfmt_fuzzer art_fuzzer
 
 .PHONY: art presets run test test-release test-asan test-tsan test-memcheck test-fuzz setup build install dist clean
 

@@ -10,6 +10,7 @@ pixfmt:  a header in pixfmt_fuzzer.cpp's format, then pixels.
 art:     a selector byte (art_fuzzer.cpp), then the committed atlas or dial
          strip, small ones of the same formats, or an entry: column, caret,
          anchor, pointer x and text.
+lv2:     steps in lv2_fuzzer.cpp's format.
 """
 import gzip
 import os
@@ -151,3 +152,49 @@ write("art", "small_strip_rgba", blank_strip(6, 4))
 write("art", "small_strip_palette", blank_strip(3, 1, png_chunk(b"PLTE", b"\x10\x20\x30") + png_chunk(b"tRNS", b"\x80")))
 write("art", "entry_selected", bytes([2, 1, 6, 0, 16]) + b"200 Hz")
 write("art", "entry_long_out_of_range", bytes([2, 0, 0x7F, 0x80, 0x7F]) + b"1234567890" * 6 + b"12345")
+
+
+# lv2: an opcode byte per step, then its operands (lv2_fuzzer.cpp, Step).
+def lv2_control(port, value):
+    # 200: a double of its own follows; 0: taken as it is.
+    return bytes([0, port, 200]) + struct.pack("<d", value) + b"\0"
+
+
+def lv2_run(frames, sequence=b"\0"):
+    return bytes([2]) + u16(frames) + sequence
+
+
+def lv2_controller(time, channel, controller, value):
+    # Frame time, a MIDI event, three bytes, built as a control change.
+    return b"\0" + u16(time) + bytes([0, 3, 1, 1, channel, controller - 70, value])
+
+
+def lv2_events(*events):
+    # Structured events in frames (unit 0), not stretched afterwards.
+    return bytes([3, 0, len(events)]) + b"".join(events) + b"\1"
+
+
+def lv2_restore(component, ports, fresh=True):
+    # Each property: kept, its saved type and flags, then how its value is made.
+    prop = lambda value: bytes([1, 0, 1]) + value
+    return bytes([4, 0 if fresh else 1]) + prop(component) + prop(ports) + bytes([1, 1])
+
+
+write("lv2", "controls_and_runs", lv2_control(0, 1000.0) + lv2_control(1, 3.0) + lv2_control(2, 0.5)
+      + lv2_run(512) + lv2_run(4096) + lv2_run(0))
+# NaN, infinity and minus infinity, each taken as it is.
+write("lv2", "nan_and_infinite_controls", bytes([0, 0, 8, 0, 0, 1, 9, 0, 0, 2, 10, 0]) + lv2_run(64))
+write("lv2", "midi_controllers", lv2_run(256, lv2_events(lv2_controller(0, 0, 70, 100),
+                                                         lv2_controller(128, 1, 71, 20),
+                                                         lv2_controller(300, 15, 72, 127))))
+write("lv2", "raw_sequence", lv2_run(64, bytes([2]) + u16(24) + struct.pack("<qII", 10, 0xFFFFFFFF, 7) + b"\xb0\x46\x40"))
+# Frequency's record (its value at byte 18) patched to 0.75: accepted.
+write("lv2", "restore_patched_frequency",
+      lv2_restore(bytes([1]) + u16(18) + bytes([7]) + struct.pack("<d", 0.75), bytes([3, 8, 9, 2])) + lv2_run(128))
+# Component state patched at byte 10 (its record count), port values NaN, infinity and 0.5.
+write("lv2", "restore_patched_and_any_floats",
+      lv2_restore(bytes([1]) + u16(10) + bytes([3, 0xFF, 0xFF, 0xFF, 0xFF]), bytes([3, 8, 9, 2])) + lv2_run(128))
+write("lv2", "restore_cut_short_and_raw", lv2_restore(bytes([2]) + u16(20), bytes([4]) + u16(6) + b"\4\0\0\0ab"))
+write("lv2", "restore_current_state", lv2_restore(b"\0", b"\0", fresh=False))
+write("lv2", "in_place_deactivated_reactivated",
+      bytes([1, 1, 0, 3]) + lv2_run(100) + bytes([3]) + lv2_run(1000) + bytes([5, 0, 5, 1, 6, 9, 0]))

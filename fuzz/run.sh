@@ -26,7 +26,7 @@ fi
 total=${1:?usage: fuzz/run.sh [--long] SECONDS [BUILD_DIR]}
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${2:-$here/../build/fuzz}" && pwd)
-targets=(state_fuzzer process_fuzzer text_fuzzer clap_fuzzer pixfmt_fuzzer art_fuzzer)
+targets=(state_fuzzer process_fuzzer text_fuzzer clap_fuzzer lv2_fuzzer pixfmt_fuzzer art_fuzzer)
 # No input of any target needs one allocation this large (MB); a larger one is
 # reported, with its stack, as an out-of-memory finding of the input that
 # made it, instead of an exhausted worker blaming whichever input came next.

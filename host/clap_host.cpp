@@ -96,6 +96,12 @@ std::vector<ClapLogEntry> ClapHostContext::Log() const {
     return logEntries_;
 }
 
+void ClapHostContext::ClearLog() {
+    std::lock_guard lock(mu_);
+    logEntries_.clear();
+    logEntries_.shrink_to_fit();
+}
+
 std::vector<std::string> ClapHostContext::ExtensionQueries() const {
     std::lock_guard lock(mu_);
     return queries_;

@@ -80,6 +80,9 @@ public:
 
     const ClapHostCounts& Counts() const { return counts_; }
     std::vector<ClapLogEntry> Log() const;
+    // Forgets the entries so far: a host that reuses one instance for long
+    // would otherwise keep every line.
+    void ClearLog();
     // The extension ids the plug-in asked for, in order.
     std::vector<std::string> ExtensionQueries() const;
     // The answer request_resize gives (true by default); the last size asked.

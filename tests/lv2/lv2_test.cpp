@@ -424,6 +424,15 @@ TEST_F(LV2Test, DamagedOrForeignStateChangesNothingAndLogsOneLine) {
       {"garbage component state", changed(stateKey, [](auto& p) { std::fill(p.value.begin(), p.value.end(), 0xA5); })},
       {"one port value short", changed(portsKey, [](auto& p) { p.value.resize(p.value.size() - 4); })},
       {"port values of another type", changed(portsKey, [](auto& p) { p.value[4] ^= 0x7F; })},
+      // The core lets its parameters through and reports the failure.
+      {"custom data and no loader for it", changed(stateKey,
+                                                   [](auto& p) {
+                                                     // A marker, a 64-bit length and the data.
+                                                     const uint8_t custom[] = {1, 0, 0, 0, 5, 0, 0, 0, 0,
+                                                                               0, 0, 0, 'h', 'e', 'l', 'l', 'o'};
+                                                     p.value.resize(p.value.size() - 4);
+                                                     p.value.insert(p.value.end(), std::begin(custom), std::end(custom));
+                                                   })},
   };
   const itest::Stereo in = itest::Noise(kBlock, 29);
   const std::vector<CC> moved = {{0, 70, 33}, {0, 71, 127}};

@@ -253,7 +253,15 @@ LV2_State_Status lv2Instance::Restore(LV2_State_Retrieve_Function retrieve, LV2_
   if (header.child_size != sizeof(float) || header.child_type != urid_.atomFloat) {
     return refuse(LV2_STATE_ERR_BAD_TYPE, "its port values are missing or damaged");
   }
-  if (Status err = component_->SetState(bytes)) return refuse(LV2_STATE_ERR_UNKNOWN, err->Text());
+  // The core lets the parameters of a state through when only its custom
+  // data cannot be read, and reports the failure: refused here, so the
+  // instance goes back to what it was.
+  Result<std::vector<uint8_t>> before = component_->GetState();
+  if (!before) return refuse(LV2_STATE_ERR_UNKNOWN, before.error().Text());
+  if (Status err = component_->SetState(bytes)) {
+    (void)component_->SetState(*before);
+    return refuse(LV2_STATE_ERR_UNKNOWN, err->Text());
+  }
   for (size_t i = 0; i < count; ++i) {
     float value;
     std::memcpy(&value, static_cast<const uint8_t*>(ports) + sizeof header + i * sizeof(float), sizeof value);

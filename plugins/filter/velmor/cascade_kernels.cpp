@@ -182,19 +182,28 @@ struct PairIo {
   }
 
   void readTwo(size_t t, Lanes& x0, Lanes& x1) const {
-    Floats l = {}, r = {};
-    __builtin_memcpy(&l, inL + t, 2 * sizeof(float));
-    __builtin_memcpy(&r, inR + t, 2 * sizeof(float));
-    const Lanes left = __builtin_ia32_cvtps2pd(l), right = __builtin_ia32_cvtps2pd(r);
+    const Lanes left = __builtin_ia32_cvtps2pd(twoFloats(inL + t));
+    const Lanes right = __builtin_ia32_cvtps2pd(twoFloats(inR + t));
     x0 = __builtin_shufflevector(left, right, 0, 2);
     x1 = __builtin_shufflevector(left, right, 1, 3);
   }
 
   void writeTwo(size_t j, Lanes y0, Lanes y1) const {
-    const Floats l = __builtin_ia32_cvtpd2ps(__builtin_shufflevector(y0, y1, 0, 2));
-    const Floats r = __builtin_ia32_cvtpd2ps(__builtin_shufflevector(y0, y1, 1, 3));
-    __builtin_memcpy(outL + j, &l, 2 * sizeof(float));
-    __builtin_memcpy(outR + j, &r, 2 * sizeof(float));
+    storeTwoFloats(outL + j, __builtin_ia32_cvtpd2ps(__builtin_shufflevector(y0, y1, 0, 2)));
+    storeTwoFloats(outR + j, __builtin_ia32_cvtpd2ps(__builtin_shufflevector(y0, y1, 1, 3)));
+  }
+
+  // Two floats to and from the low half of a register, moved as one 64-bit
+  // word: a narrower copy would go through the stack.
+  static Floats twoFloats(const float* p) {
+    double word;
+    __builtin_memcpy(&word, p, sizeof word);
+    return reinterpret_cast<Floats>(Lanes{word, 0.0});
+  }
+
+  static void storeTwoFloats(float* p, Floats f) {
+    const double word = reinterpret_cast<Lanes>(f)[0];
+    __builtin_memcpy(p, &word, sizeof word);
   }
 };
 
@@ -205,6 +214,155 @@ struct NoSteady {
     return t;
   }
 };
+
+#ifndef __AVX__
+// The four-section all-pass iterations of the plain build, with the
+// registers chosen by hand. Two-operand SSE2 needs a copy for every product
+// whose operand lives on, and the compiler's schedule and register choice
+// for the 16 multiplications, 16 additions and their copies per frame kept
+// the loop 17 % above the dependency chain. Here the 14 values that pass
+// from frame to frame stay in registers, and each frame first runs the four
+// sections' recurrences (y = b0·x + d0, b1·y, b1·x - b1·y, + d1) and only
+// then the work off them (d1 = x - b0·y, the output), so that the additions
+// of the chains find the adders free. The operations are those of step(),
+// one for one (addition commutes bit for bit).
+//
+// The section k + 1 takes section k's y of the frame before, so b1·x of
+// sections 1-3 is section k's b1·y, kept: the same product on the same
+// value. A frame's results land in other registers than its inputs came
+// from; velmor_frames hands the next frame its registers in the new order,
+// and after 10 frames every value is back where it started. At a frame's
+// start: r0-r3 d0 of sections 0-3, r4-r7 their d1, r8-r10 the samples
+// waiting for sections 1-3, r11-r13 their b1·x; r14 and r15 are free.
+struct WrittenOutAllpass4 {
+  const AllpassCoeffs<Lanes>& c;
+  PairIo io;
+
+  size_t operator()(State<Lanes> (&s)[4], Lanes (&v)[4], size_t t, size_t end) const {
+    constexpr size_t fill = 3, frames = 10;
+    size_t groups = (end - t) / frames;
+    if (groups == 0) return t;
+    alignas(16) const Lanes b[2] = {c.b0, c.b1};
+    alignas(16) Lanes r[14] = {s[0].d0, s[1].d0, s[2].d0, s[3].d0, s[0].d1,     s[1].d1,     s[2].d1,
+                               s[3].d1, v[1],    v[2],    v[3],    c.b1 * v[1], c.b1 * v[2], c.b1 * v[3]};
+    const float* inL = io.inL + t;
+    const float* inR = io.inR + t;
+    float* outL = io.outL + (t - fill);
+    float* outR = io.outR + (t - fill);
+    asm volatile(
+        ".macro velmor_frame off, r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12, r13, r14, r15\n"
+        // The frame's input pair, converted: section 0's x (r14).
+        "  movss \\off(%[inL]), \\r14\n"
+        "  movss \\off(%[inR]), \\r15\n"
+        "  unpcklps \\r15, \\r14\n"
+        "  cvtps2pd \\r14, \\r14\n"
+        // Section 3: y = b0·x + d0 (r15), b1·y (r3), d0 = (b1·x - b1·y) + d1 (r13).
+        "  movapd \\r10, \\r15\n"
+        "  mulpd (%[b]), \\r15\n"
+        "  addpd \\r3, \\r15\n"
+        "  movapd \\r15, \\r3\n"
+        "  mulpd 16(%[b]), \\r3\n"
+        "  subpd \\r3, \\r13\n"
+        "  addpd \\r7, \\r13\n"
+        // Section 2: y (r7), b1·y (r2), d0 (r12).
+        "  movapd \\r9, \\r7\n"
+        "  mulpd (%[b]), \\r7\n"
+        "  addpd \\r2, \\r7\n"
+        "  movapd \\r7, \\r2\n"
+        "  mulpd 16(%[b]), \\r2\n"
+        "  subpd \\r2, \\r12\n"
+        "  addpd \\r6, \\r12\n"
+        // Section 1: y (r6), b1·y (r1), d0 (r11).
+        "  movapd \\r8, \\r6\n"
+        "  mulpd (%[b]), \\r6\n"
+        "  addpd \\r1, \\r6\n"
+        "  movapd \\r6, \\r1\n"
+        "  mulpd 16(%[b]), \\r1\n"
+        "  subpd \\r1, \\r11\n"
+        "  addpd \\r5, \\r11\n"
+        // Off the chains: section 3's d1 = x - b0·y (r10), and its y out.
+        "  movapd \\r15, \\r5\n"
+        "  mulpd (%[b]), \\r5\n"
+        "  subpd \\r5, \\r10\n"
+        "  cvtpd2ps \\r15, \\r15\n"
+        "  movss \\r15, \\off(%[outL])\n"
+        "  shufps $1, \\r15, \\r15\n"
+        "  movss \\r15, \\off(%[outR])\n"
+        // Section 0: b1·x (r5), y (r3), b1·y (r15), d0 (r5).
+        "  movapd \\r14, \\r5\n"
+        "  mulpd 16(%[b]), \\r5\n"
+        "  movapd \\r14, \\r3\n"
+        "  mulpd (%[b]), \\r3\n"
+        "  addpd \\r0, \\r3\n"
+        "  movapd \\r3, \\r15\n"
+        "  mulpd 16(%[b]), \\r15\n"
+        "  subpd \\r15, \\r5\n"
+        "  addpd \\r4, \\r5\n"
+        // Off the chains: d1 of sections 2 (r9), 1 (r8) and 0 (r14).
+        "  movapd \\r7, \\r0\n"
+        "  mulpd (%[b]), \\r0\n"
+        "  subpd \\r0, \\r9\n"
+        "  movapd \\r6, \\r4\n"
+        "  mulpd (%[b]), \\r4\n"
+        "  subpd \\r4, \\r8\n"
+        "  movapd \\r3, \\r0\n"
+        "  mulpd (%[b]), \\r0\n"
+        "  subpd \\r0, \\r14\n"
+        ".endm\n"
+        ".macro velmor_frames off, count, r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12, r13, r14, r15\n"
+        "  velmor_frame \\off, \\r0, \\r1, \\r2, \\r3, \\r4, \\r5, \\r6, \\r7, \\r8, \\r9, \\r10, \\r11, \\r12, \\r13, \\r14, \\r15\n"
+        "  .if \\count > 1\n"
+        "  velmor_frames (\\off + 4), (\\count - 1), \\r5, \\r11, \\r12, \\r13, \\r14, \\r8, \\r9, \\r10, \\r3, \\r6, \\r7, \\r15, \\r1, \\r2, \\r4, \\r0\n"
+        "  .endif\n"
+        ".endm\n"
+        "movapd 0(%[r]), %%xmm0\n"
+        "movapd 16(%[r]), %%xmm1\n"
+        "movapd 32(%[r]), %%xmm2\n"
+        "movapd 48(%[r]), %%xmm3\n"
+        "movapd 64(%[r]), %%xmm4\n"
+        "movapd 80(%[r]), %%xmm5\n"
+        "movapd 96(%[r]), %%xmm6\n"
+        "movapd 112(%[r]), %%xmm7\n"
+        "movapd 128(%[r]), %%xmm8\n"
+        "movapd 144(%[r]), %%xmm9\n"
+        "movapd 160(%[r]), %%xmm10\n"
+        "movapd 176(%[r]), %%xmm11\n"
+        "movapd 192(%[r]), %%xmm12\n"
+        "movapd 208(%[r]), %%xmm13\n"
+        "1:\n"
+        "velmor_frames 0, 10, %%xmm0, %%xmm1, %%xmm2, %%xmm3, %%xmm4, %%xmm5, %%xmm6, %%xmm7, %%xmm8, %%xmm9, %%xmm10, %%xmm11, %%xmm12, %%xmm13, %%xmm14, %%xmm15\n"
+        "add $40, %[inL]\n"
+        "add $40, %[inR]\n"
+        "add $40, %[outL]\n"
+        "add $40, %[outR]\n"
+        "dec %[groups]\n"
+        "jnz 1b\n"
+        "movapd %%xmm0, 0(%[r])\n"
+        "movapd %%xmm1, 16(%[r])\n"
+        "movapd %%xmm2, 32(%[r])\n"
+        "movapd %%xmm3, 48(%[r])\n"
+        "movapd %%xmm4, 64(%[r])\n"
+        "movapd %%xmm5, 80(%[r])\n"
+        "movapd %%xmm6, 96(%[r])\n"
+        "movapd %%xmm7, 112(%[r])\n"
+        "movapd %%xmm8, 128(%[r])\n"
+        "movapd %%xmm9, 144(%[r])\n"
+        "movapd %%xmm10, 160(%[r])\n"
+        "movapd %%xmm11, 176(%[r])\n"
+        "movapd %%xmm12, 192(%[r])\n"
+        "movapd %%xmm13, 208(%[r])\n"
+        ".purgem velmor_frames\n"
+        ".purgem velmor_frame\n"
+        : [inL] "+r"(inL), [inR] "+r"(inR), [outL] "+r"(outL), [outR] "+r"(outR), [groups] "+r"(groups)
+        : [b] "r"(b), [r] "r"(r)
+        : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",
+          "xmm12", "xmm13", "xmm14", "xmm15", "memory", "cc");
+    for (size_t k = 0; k < 4; ++k) s[k] = {r[k], r[4 + k]};
+    for (size_t k = 1; k < 4; ++k) v[k] = r[7 + k];
+    return static_cast<size_t>(inL - io.inL);
+  }
+};
+#endif
 
 #ifdef __AVX__
 typedef double Quad __attribute__((vector_size(32)));
@@ -330,7 +488,11 @@ void pairPipeline(const C& c, dsp::biquad::Section* left, dsp::biquad::Section* 
       return NoSteady{};
     }
 #else
-    return NoSteady{};
+    if constexpr (N == 4 && std::is_same_v<C, AllpassCoeffs<Lanes>>) {
+      return WrittenOutAllpass4{c, io};
+    } else {
+      return NoSteady{};
+    }
 #endif
   };
   pipeline<N, Lanes>([&c](size_t) -> const C& { return c; }, s, frames, frames, io, steady());
