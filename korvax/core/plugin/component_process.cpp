@@ -78,6 +78,9 @@ void componentImpl::RunBlock(const ProcessBlock& block) {
 
   if (ctx.changeCount > 0) {
     ctx.SortParameterChanges();
+    if (audibility_ != nullptr) {
+      audibility_->PlanChanges(std::span(ctx.paramChanges.data(), static_cast<size_t>(ctx.changeCount)));
+    }
     processSampleAccurate(ctx, block.Notes);
   } else {
     publishInputEvents(ctx, 0, ctx.NumSamples());

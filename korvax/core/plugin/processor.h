@@ -109,6 +109,10 @@ class ChangeAudibilityProcessor {
     bool Known() const { return Low <= High; }
   };
   virtual QuietRange QuietValues(uint32_t /*id*/) { return {}; }
+  // Told once per block with changes, before any is applied, of all the
+  // block's changes in the order they apply, so work they will need can be
+  // done ahead and together. It must not change what the processor puts out.
+  virtual void PlanChanges(std::span<const process::ParameterChange> /*changes*/) {}
 };
 
 class ControllerParameterProcessor {

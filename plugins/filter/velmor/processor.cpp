@@ -29,6 +29,7 @@ using korvax::process::Channel;
 constexpr float kLn1000 = 6.907755374908447f;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kHalfLn2 = 0.34657359027997264;
+constexpr double kLn2 = 0.6931471805599453;
 // Bandwidth's limits: 0.01 rounded to single precision, and 10.
 constexpr double kMinBandwidth = 0.009999999776482582;
 constexpr double kMaxBandwidth = 10;
@@ -158,6 +159,26 @@ bool filterPair(const cascade::Kernels& kernels,
   return true;
 }
 
+// (float)(0.001f · expm1(y)), to the bit: the release curve's costly step.
+float thousandthOfExpm1(double y) {
+  constexpr double kThousandth = static_cast<double>(0.001f);
+  // exp is about twice as fast as expm1. From y = ln 2 on, exp(y) − 1 is at
+  // least exp(y) / 2, so this product and expm1's both lie within a few
+  // double ulps of the exact one (each function is within 1 ulp, plus the
+  // roundings): where no float's rounding boundary lies within kMargin ulps
+  // of it, both round to the same float, on any libm. Elsewhere expm1 decides.
+  constexpr uint64_t kMargin = 16;
+  if (y >= kLn2) {
+    const uint64_t bits = std::bit_cast<uint64_t>(kThousandth * (std::exp(y) - 1));
+    const float low = static_cast<float>(std::bit_cast<double>(bits - kMargin));
+    const float high = static_cast<float>(std::bit_cast<double>(bits + kMargin));
+    if (low == high) {
+      return low;
+    }
+  }
+  return static_cast<float>(kThousandth * std::expm1(y));
+}
+
 }  // namespace
 
 float midiValue(double normalized) {
@@ -173,8 +194,7 @@ float midiFrequency(double normalized) {
 
 float releaseFrequency(double normalized) {
   const float s = static_cast<float>(normalized);
-  const double e = std::expm1(std::log1p(1000.0) * s);
-  const float u = static_cast<float>(static_cast<double>(0.001f) * e);
+  const float u = thousandthOfExpm1(std::log1p(1000.0) * s);
   return static_cast<float>(20 + 19980.0 * u);
 }
 
@@ -230,6 +250,7 @@ korvax::Status processor::Initialize(double sampleRate, int32_t /*maxBlockSize*/
     return korvax::Error::Message("Velmor: invalid sample rate " + korvax::FormatG(sampleRate));
   }
   rate = static_cast<float>(sampleRate);
+  plan.count = 0;
   refresh(true);
   return std::nullopt;
 }
@@ -268,35 +289,118 @@ bool processor::ChangesSound(std::span<const korvax::process::ParameterChange> g
   const refreshInputs before = current();
   refreshInputs after = before;
   for (const korvax::process::ParameterChange& change : group) {
-    // A non-finite value is not stored, and runs no reaction.
-    if (!std::isfinite(change.Value)) {
-      continue;
-    }
-    // As the parameter stores it.
-    const double value = std::clamp(change.Value, 0.0, 1.0);
-    switch (change.ParamID) {
-      case kFrequencyID:
-        after.frequency = value;
-        break;
-      case kOrderID:
-        after.order = value;
-        break;
-      case kBandwidthID:
-        after.bandwidth = value;
-        break;
-      case kCC70ID:
-      case kCC71ID:
-      case kCC72ID:
-        steerInputs(change.ParamID, value, after);
-        break;
-      default:
-        return true;
+    if (!follow(change, after)) {
+      return true;
     }
   }
   // Order alone can move without a change of sound: between values that
   // keep the number of sections. A value a host sends again changes nothing.
   return after.frequency != before.frequency || after.cc70 != before.cc70 ||
          after.bandwidth != before.bandwidth || stagesFor(after.order) != stagesFor(before.order);
+}
+
+void processor::PlanChanges(std::span<const korvax::process::ParameterChange> changes) {
+  plan.count = 0;
+  plan.next = 0;
+  // Before the first Initialize there is no rate to design at; changes of
+  // Order alone need no design, and skip the walk.
+  if (!(rate > 0) || std::all_of(changes.begin(), changes.end(), [](const korvax::process::ParameterChange& c) {
+        return c.ParamID == kOrderID;
+      })) {
+    return;
+  }
+  // The block's groups applied in turn to a copy of refresh's inputs, as the
+  // framework will apply them; a state this walk gets wrong costs only time,
+  // since refresh designs in place whatever it does not find.
+  refreshInputs shadow = current();
+  refreshInputs tuned = inputs;
+  frequencyMemo m = memo;
+  tuning last{frequency, bandwidth};
+  for (size_t i = 0; i < changes.size() && plan.count < designPlan::kCapacity;) {
+    const int32_t offset = changes[i].SampleOffset;
+    bool moved = false;
+    for (; i < changes.size() && changes[i].SampleOffset == offset; ++i) {
+      // Order is no part of a design.
+      if (changes[i].ParamID != kOrderID) {
+        follow(changes[i], shadow);
+        moved = true;
+      }
+    }
+    if (!moved || (shadow.frequency == tuned.frequency && shadow.cc70 == tuned.cc70 &&
+                   shadow.bandwidth == tuned.bandwidth)) {
+      continue;
+    }
+    tuned = shadow;
+    const tuning t = tune(shadow, m);
+    if (t.frequency == last.frequency && t.bandwidth == last.bandwidth) {
+      continue;
+    }
+    plannedDesign& d = plan.entries[plan.count++];
+    d.key = shadow;
+    d.tuned = t;
+    last = t;
+  }
+  // Each step for every design before the next, so that the calls of one
+  // step, independent, run side by side.
+  angleMemo a = angle;
+  for (size_t k = 0; k < plan.count; ++k) {
+    aim(plan.entries[k].tuned, a);
+    plan.entries[k].angle = a;
+  }
+  std::array<double, designPlan::kCapacity> qualities;
+  for (size_t k = 0; k < plan.count; ++k) {
+    qualities[k] = qualityFor(plan.entries[k].angle, plan.entries[k].tuned.bandwidth);
+  }
+  for (size_t k = 0; k < plan.count; ++k) {
+    plan.entries[k].coefficients = coefficientsFor(plan.entries[k].angle, qualities[k]);
+  }
+  designs += plan.count;
+}
+
+const processor::plannedDesign* processor::designPlan::find(const refreshInputs& in) {
+  const auto same = [&in](const plannedDesign& d) {
+    return std::bit_cast<uint64_t>(d.key.frequency) == std::bit_cast<uint64_t>(in.frequency) &&
+           std::bit_cast<uint64_t>(d.key.cc70) == std::bit_cast<uint64_t>(in.cc70) &&
+           std::bit_cast<uint64_t>(d.key.bandwidth) == std::bit_cast<uint64_t>(in.bandwidth);
+  };
+  // The chunks ask in the order the walk planned them: the next entry first.
+  if (next < count && same(entries[next])) {
+    return &entries[next++];
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (same(entries[i])) {
+      next = i + 1;
+      return &entries[i];
+    }
+  }
+  return nullptr;
+}
+
+bool processor::follow(const korvax::process::ParameterChange& change, refreshInputs& in) const {
+  // A non-finite value is not stored, and runs no reaction.
+  if (!std::isfinite(change.Value)) {
+    return true;
+  }
+  // As the parameter stores it.
+  const double value = std::clamp(change.Value, 0.0, 1.0);
+  switch (change.ParamID) {
+    case kFrequencyID:
+      in.frequency = value;
+      return true;
+    case kOrderID:
+      in.order = value;
+      return true;
+    case kBandwidthID:
+      in.bandwidth = value;
+      return true;
+    case kCC70ID:
+    case kCC71ID:
+    case kCC72ID:
+      steerInputs(change.ParamID, value, in);
+      return true;
+    default:
+      return false;
+  }
 }
 
 korvax::plugin::ChangeAudibilityProcessor::QuietRange processor::QuietValues(uint32_t id) {
@@ -391,67 +495,84 @@ processor::refreshInputs processor::current() const {
           controls[1]->GetNormalized(), controls[2]->GetNormalized()};
 }
 
-void processor::refresh(bool force) {
-  const refreshInputs now = current();
-  const double fn = now.frequency, cc70 = now.cc70, on = now.order, bwn = now.bandwidth;
-  // Every chunk asks; many find the values of the last one, and all that
-  // follows from them already in place.
-  if (!force && fn == inputs.frequency && cc70 == inputs.cc70 && on == inputs.order &&
-      bwn == inputs.bandwidth) {
-    return;
+processor::tuning processor::tune(const refreshInputs& in, frequencyMemo& m) const {
+  if (in.cc70 != m.cc70) {
+    m.cc70 = in.cc70;
+    m.cc70Frequency = midiFrequency(in.cc70);
+    m.cc70Normalized = controls[0]->Normalize(m.cc70Frequency);
   }
-  inputs = now;
-  if (cc70 != memo.cc70) {
-    memo.cc70 = cc70;
-    memo.cc70Frequency = midiFrequency(cc70);
-    memo.cc70Normalized = controls[0]->Normalize(memo.cc70Frequency);
-  }
-  if (fn != memo.normalized) {
-    memo.normalized = fn;
-    memo.released = releaseFrequency(fn);
+  if (in.frequency != m.normalized) {
+    m.normalized = in.frequency;
+    m.released = releaseFrequency(in.frequency);
   }
   // When the last frequency change came from controller 70, use its frequency
   // as computed rather than re-deriving it from the normalised value.
-  const double f = memo.cc70Normalized == fn ? memo.cc70Frequency : memo.released;
-
-  stages = stagesFor(on);
-
-  const float bn = static_cast<float>(bwn);
+  const double f = m.cc70Normalized == in.frequency ? m.cc70Frequency : m.released;
+  const float bn = static_cast<float>(in.bandwidth);
   const double bw =
       static_cast<float>(kMinBandwidth + (kMaxBandwidth - kMinBandwidth) * static_cast<double>(bn));
+  return {f, bw};
+}
 
-  if (!force && f == frequency && bw == bandwidth) {
+void processor::aim(const tuning& t, angleMemo& a) const {
+  const double fc = std::min(t.frequency, kNyquistLimit * rate);
+  if (fc == a.fc && rate == a.rate) {
     return;
   }
-  frequency = f;
-  bandwidth = bw;
+  // A bandwidth change keeps the angle: its sine and cosine are reused.
+  const double w0 = kTwoPi * fc / rate;
+  const double cosW0 = std::cos(w0);
+  const double sinW0 = std::sin(w0);
+  a = {fc, rate, w0, cosW0, sinW0, kHalfLn2 * std::sqrt((cosW0 + 1) * 0.5),
+       dsp::design::normalizedW0(fc, rate).OK};
+}
 
-  const double fc = std::min(f, kNyquistLimit * rate);
-  if (fc != angle.fc || rate != angle.rate) {
-    // A bandwidth change keeps the angle: its sine and cosine are reused.
-    const double w0 = kTwoPi * fc / rate;
-    const double cosW0 = std::cos(w0);
-    const double sinW0 = std::sin(w0);
-    angle = {fc,
-             rate,
-             w0,
-             cosW0,
-             sinW0,
-             kHalfLn2 * std::sqrt((cosW0 + 1) * 0.5),
-             dsp::design::normalizedW0(fc, rate).OK};
-  }
+double processor::qualityFor(const angleMemo& a, double bandwidth) {
   // x = ln 2 / 2 · √((cos w0 + 1) / 2) · bw · w0 / sin w0, left to right.
-  const double x = angle.scale * bw * angle.w0 / angle.sinW0;
-  const double q = 1 / (2 * std::sinh(x));
+  const double x = a.scale * bandwidth * a.w0 / a.sinW0;
+  return 1 / (2 * std::sinh(x));
+}
+
+dsp::biquad::Coefficients processor::coefficientsFor(const angleMemo& a, double q) {
   // Allpass(fc, q, rate), computed here so that Q and the design share one cos and sin of w0.
-  const dsp::biquad::Coefficients coefficients =
-      angle.valid ? dsp::design::AllpassAt(angle.cosW0, angle.sinW0, q) : dsp::biquad::kIdentity;
+  return a.valid ? dsp::design::AllpassAt(a.cosW0, a.sinW0, q) : dsp::biquad::kIdentity;
+}
+
+dsp::biquad::Coefficients processor::designFor(const tuning& t, angleMemo& a) const {
+  aim(t, a);
+  return coefficientsFor(a, qualityFor(a, t.bandwidth));
+}
+
+void processor::refresh(bool force) {
+  const refreshInputs now = current();
+  // Every chunk asks; many find the values of the last one, and all that
+  // follows from them already in place.
+  if (!force && now.frequency == inputs.frequency && now.cc70 == inputs.cc70 && now.order == inputs.order &&
+      now.bandwidth == inputs.bandwidth) {
+    return;
+  }
+  inputs = now;
+  stages = stagesFor(now.order);
+  // A new rate (force) makes every planned design stale.
+  const plannedDesign* planned = force ? nullptr : plan.find(now);
+  const tuning t = planned != nullptr ? planned->tuned : tune(now, memo);
+  if (!force && t.frequency == frequency && t.bandwidth == bandwidth) {
+    return;
+  }
+  frequency = t.frequency;
+  bandwidth = t.bandwidth;
+  dsp::biquad::Coefficients coefficients;
+  if (planned != nullptr) {
+    coefficients = planned->coefficients;
+  } else {
+    coefficients = designFor(t, angle);
+    ++designs;
+  }
   for (Sections& sections : channels) {
     for (dsp::biquad::Section& s : sections) {
       s.Coeffs = coefficients;
     }
   }
-  ++designs;
 }
 
 void processor::ProcessAudio(korvax::process::Context& ctx) {

@@ -60,6 +60,7 @@ class processor final : public korvax::plugin::Processor,
   void AutomationParameterChanged(uint32_t id, double normalized) override;
   bool ReactsTo(uint32_t id) override;
   bool ChangesSound(std::span<const korvax::process::ParameterChange> group) override;
+  void PlanChanges(std::span<const korvax::process::ParameterChange> changes) override;
   QuietRange QuietValues(uint32_t id) override;
   void ControllerParameterChanged(uint32_t id, double normalized) override;
   korvax::plugin::MIDIAssignment MIDIControllerAssignment(int32_t busIndex, int16_t channel,
@@ -111,6 +112,9 @@ class processor final : public korvax::plugin::Processor,
     double bandwidth = std::numeric_limits<double>::quiet_NaN();
   } inputs;
   refreshInputs current() const;
+  // What one change, once applied, makes of refresh's inputs; false for a
+  // parameter refresh does not read.
+  bool follow(const korvax::process::ParameterChange& change, refreshInputs& inputs) const;
   // What a change of controller 70, 71 or 72 makes of refresh's inputs. Out
   // of line: its curves would weigh on every other group's check.
   [[gnu::noinline]] void steerInputs(uint32_t id, double normalized, refreshInputs& inputs) const;
@@ -136,6 +140,39 @@ class processor final : public korvax::plugin::Processor,
     double scale = 0;  // ln 2 / 2 · √((cos w0 + 1) / 2)
     bool valid = false;
   } angle;
+
+  // The centre frequency (Hz, before the Nyquist limit) and bandwidth
+  // (octaves) that refresh's inputs give.
+  struct tuning {
+    double frequency = 0;
+    double bandwidth = 0;
+  };
+  // Both paths to a design, in place and ahead, go through these steps, so
+  // their bits cannot differ; the memos only spare work.
+  tuning tune(const refreshInputs& in, frequencyMemo& m) const;
+  // Keeps a's terms when the design angle has not moved.
+  void aim(const tuning& t, angleMemo& a) const;
+  static double qualityFor(const angleMemo& a, double bandwidth);
+  static dsp::biquad::Coefficients coefficientsFor(const angleMemo& a, double q);
+  dsp::biquad::Coefficients designFor(const tuning& t, angleMemo& a) const;
+
+  // The designs one block's changes will need, computed together before its
+  // first chunk, step by step across all of them (independent, they overlap
+  // in the core where one by one each would wait for the last), keyed by the
+  // exact inputs they came from.
+  struct plannedDesign {
+    refreshInputs key;  // Order is not part of it
+    tuning tuned;
+    angleMemo angle;
+    dsp::biquad::Coefficients coefficients;
+  };
+  struct designPlan {
+    static constexpr size_t kCapacity = 32;
+    std::array<plannedDesign, kCapacity> entries{};
+    size_t count = 0;
+    size_t next = 0;  // where the chunks' lookups have got to
+    const plannedDesign* find(const refreshInputs& in);
+  } plan;
 };
 
 }  // namespace velmor

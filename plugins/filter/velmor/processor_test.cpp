@@ -551,6 +551,73 @@ TEST_F(ProcessorTest, RepeatedValuesRedesignNothingAndKeepTheBits) {
   EXPECT_EQ(p.Design().designs, designs);
 }
 
+// Designs computed ahead for a block's changes sound exactly as designs made
+// chunk by chunk, and are made once each. A plan the block then leaves
+// (other values arrive than were planned, or none were) costs only time.
+TEST_F(ProcessorTest, PlannedDesignsSoundAsDesignsMadeInPlace) {
+  using korvax::process::ParameterChange;
+  const std::vector<ParameterChange> block = {
+      {kFrequencyID, 0.3, 0},   {kBandwidthID, 0.6, 0}, {kOrderID, 0.9, 40},    {kFrequencyID, 0.7, 40},
+      {kBandwidthID, 0.25, 90}, {kCC70ID, 0.55, 130},   {kFrequencyID, kNaN, 170}, {99, 0.5, 170},
+      {kCC72ID, 0.8, 200},      {kBandwidthID, 0.25, 230}, {kFrequencyID, 0.3, 260}, {kCC71ID, 0.2, 300},
+      {kFrequencyID, 2.0, 310}};
+  // Plans that differ from the block in one input each: every key must match whole.
+  const auto otherValuesOf = [&block](uint32_t id) {
+    std::vector<ParameterChange> plan = block;
+    for (ParameterChange& c : plan) c.Value *= c.ParamID == id ? 0.9 : 1.0;
+    return plan;
+  };
+  const std::vector<ParameterChange> otherFrequencies = otherValuesOf(kFrequencyID),
+                                     otherBandwidths = otherValuesOf(kBandwidthID),
+                                     otherController70 = otherValuesOf(kCC70ID);
+  constexpr size_t kFrames = 320;
+  const std::vector<float> in = Noise(kFrames, 0.5f);
+  // The block as the framework runs it: a chunk up to each offset, then that
+  // offset's changes stored and reacted to.
+  const auto run = [&](processor& x, const std::vector<ParameterChange>* plan) {
+    EXPECT_FALSE(x.Initialize(48000, 512).has_value());
+    const uint64_t before = x.Design().designs;
+    if (plan != nullptr) x.PlanChanges(*plan);
+    Stereo out{std::vector<float>(kFrames), std::vector<float>(kFrames)};
+    std::vector<float> inL = in, inR = in;
+    size_t last = 0;
+    const auto chunk = [&](size_t end) {
+      RunBlock(x, {Channel(inL.data() + last, end - last), Channel(inR.data() + last, end - last)},
+               {Channel(out.left.data() + last, end - last), Channel(out.right.data() + last, end - last)},
+               end - last);
+      last = end;
+    };
+    for (const ParameterChange& c : block) {
+      if (static_cast<size_t>(c.SampleOffset) > last) chunk(static_cast<size_t>(c.SampleOffset));
+      Parameter* param = x.GetParameters()->Find(c.ParamID);
+      if (param == nullptr || !std::isfinite(c.Value)) continue;
+      param->SetNormalized(c.Value);
+      x.AutomationParameterChanged(c.ParamID, std::clamp(c.Value, 0.0, 1.0));
+    }
+    chunk(kFrames);
+    return std::pair{out, x.Design().designs - before};
+  };
+  processor inPlace;
+  const auto [want, designsInPlace] = run(inPlace, nullptr);
+  struct Case {
+    const char* name;
+    const std::vector<ParameterChange>* plan;
+    bool sameDesigns;
+  };
+  for (const Case& k : {Case{"as applied", &block, true}, Case{"other frequencies", &otherFrequencies, false},
+                        Case{"other bandwidths", &otherBandwidths, false},
+                        Case{"other controller 70", &otherController70, false}, Case{"nothing", nullptr, true}}) {
+    processor planned;
+    const auto [got, designs] = run(planned, k.plan);
+    EXPECT_TRUE(SameBits(got.left, want.left)) << k.name;
+    EXPECT_TRUE(SameBits(got.right, want.right)) << k.name;
+    if (k.sameDesigns) {
+      EXPECT_EQ(designs, designsInPlace) << k.name;
+    }
+  }
+  EXPECT_GE(designsInPlace, 7u);
+}
+
 TEST_F(ProcessorTest, UnchangedSettingsDoNotRedesign) {
   Init(48000);
   const processor::DesignState initial = p.Design();
@@ -700,6 +767,32 @@ TEST_F(ProcessorTest, ReleaseCurveFollowsTheFrequencyParameter) {
     const double plain = frequency.Denormalize(n);
     EXPECT_NEAR(releaseFrequency(n), plain, plain * 1e-6) << n;
   }
+}
+
+// The release curve takes exp where that rounds to expm1's float. Every
+// 64th float from 1/32 to 1, and each one around where the exp path starts,
+// must give the float of the expm1 form.
+TEST(ReleaseCurveTest, GivesTheExpm1FormsBits) {
+  const auto expm1Form = [](float s) {
+    const double e = std::expm1(std::log1p(1000.0) * s);
+    const float u = static_cast<float>(static_cast<double>(0.001f) * e);
+    return static_cast<float>(20 + 19980.0 * u);
+  };
+  size_t checked = 0, mismatches = 0;
+  float first = kNaN;
+  const auto check = [&](uint32_t bits) {
+    const float s = std::bit_cast<float>(bits);
+    ++checked;
+    if (std::bit_cast<uint32_t>(releaseFrequency(s)) != std::bit_cast<uint32_t>(expm1Form(s))) {
+      if (mismatches++ == 0) first = s;
+    }
+  };
+  for (uint32_t b = std::bit_cast<uint32_t>(1 / 32.0f); b <= std::bit_cast<uint32_t>(1.0f); b += 64) check(b);
+  // exp(log1p(1000) · s) = 2.
+  const uint32_t start = std::bit_cast<uint32_t>(static_cast<float>(std::log(2.0) / std::log1p(1000.0)));
+  for (uint32_t b = start - 4096; b <= start + 4096; ++b) check(b);
+  EXPECT_GT(checked, 500000u);
+  EXPECT_EQ(mismatches, 0u) << "first at " << first;
 }
 
 // The loops run their own copies of the section's step (both channels in one
