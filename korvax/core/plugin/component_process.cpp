@@ -210,7 +210,13 @@ void componentImpl::processSampleAccurate(process::Context& ctx, NoteOutput* not
       ctx.numSamples = block.numSamples;
     }
   } guard{ctx, block};
-  layOutChunkBuses(block);
+  // Laid out at the first cut: a block whose changes cut nothing runs as the
+  // host gave it.
+  bool laidOut = false;
+  const auto chunk = [&](int32_t start, int32_t end) {
+    if (!laidOut) layOutChunkBuses(block), laidOut = true;
+    processChunk(ctx, block, start, end, notes);
+  };
 
   std::span<const process::ParameterChange> changes(ctx.paramChanges.data(), static_cast<size_t>(ctx.changeCount));
   quiet_ = {};  // values may have moved since the last block
@@ -227,7 +233,7 @@ void componentImpl::processSampleAccurate(process::Context& ctx, NoteOutput* not
     i = j;
     const int32_t o = std::min(first.SampleOffset, n);
     if (last < o && changesSound(group)) {
-      processChunk(ctx, block, last, o, notes);
+      chunk(last, o);
       last = o;
     }
     for (const process::ParameterChange& change : group) {
@@ -236,7 +242,14 @@ void componentImpl::processSampleAccurate(process::Context& ctx, NoteOutput* not
     applyParameterChanges(ctx, group);
     quiet_.id = kNoParameter;  // any other change may move every range
   }
-  if (last < n) processChunk(ctx, block, last, n, notes);
+  if (last >= n) return;
+  if (last > 0) {
+    chunk(last, n);
+    return;
+  }
+  publishInputEvents(ctx, 0, n);
+  processor_->ProcessAudio(ctx);
+  sendOutputNotes(ctx, notes, 0);
 }
 
 void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group) {
