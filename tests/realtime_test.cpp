@@ -37,11 +37,27 @@ struct Counts {
     int mutexLocks = 0;
     int readLocks = 0;
     int writeLocks = 0;
+
+    Counts& operator+=(const Counts& c) {
+        allocations += c.allocations;
+        frees += c.frees;
+        mutexLocks += c.mutexLocks;
+        readLocks += c.readLocks;
+        writeLocks += c.writeLocks;
+        return *this;
+    }
 };
 
 void PrintTo(const Counts& c, std::ostream* os) {
     *os << c.allocations << " allocations, " << c.frees << " frees, " << c.mutexLocks << " mutex locks, "
         << c.readLocks << " read locks, " << c.writeLocks << " write locks";
+}
+
+// What a stretch of audio-thread calls must show: no allocation, free or lock.
+void expectNoAllocationOrLock(const Counts& total) {
+    EXPECT_EQ(total.allocations, 0) << ::testing::PrintToString(total);
+    EXPECT_EQ(total.frees, 0) << ::testing::PrintToString(total);
+    EXPECT_EQ(total.mutexLocks + total.readLocks + total.writeLocks, 0) << ::testing::PrintToString(total);
 }
 
 // Constant-initialised thread-locals of the executable itself: reading them
@@ -297,17 +313,11 @@ TEST_F(RealtimeTest, ProcessAllocatesNothingAndTakesNoLock) {
         Window window;
         const Vst3TResult r = plugin.Process(block.Data());
         const Counts c = window.Close();
-        total.allocations += c.allocations;
-        total.frees += c.frees;
-        total.mutexLocks += c.mutexLocks;
-        total.readLocks += c.readLocks;
-        total.writeLocks += c.writeLocks;
+        total += c;
         if (r != VST3_kResultOk) ++failures;
     }
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(total.allocations, 0) << ::testing::PrintToString(total);
-    EXPECT_EQ(total.frees, 0) << ::testing::PrintToString(total);
-    EXPECT_EQ(total.mutexLocks + total.readLocks + total.writeLocks, 0) << ::testing::PrintToString(total);
+    expectNoAllocationOrLock(total);
 
     // The calls did the work: the last block's last Order point is in force and the output is not silent.
     EXPECT_EQ((*inst)->Param(kOrder), ((kBlocks - 1 + 2) % 5) / 4.0);
@@ -349,16 +359,10 @@ TEST_F(RealtimeTest, LV2RunAllocatesNothingAndTakesNoLock) {
         Window window;
         lv2->Run(frames);
         const Counts c = window.Close();
-        total.allocations += c.allocations;
-        total.frees += c.frees;
-        total.mutexLocks += c.mutexLocks;
-        total.readLocks += c.readLocks;
-        total.writeLocks += c.writeLocks;
+        total += c;
         frequencies.push_back(lv2->Control(lv2test::kFrequencyOut));
     }
-    EXPECT_EQ(total.allocations, 0) << ::testing::PrintToString(total);
-    EXPECT_EQ(total.frees, 0) << ::testing::PrintToString(total);
-    EXPECT_EQ(total.mutexLocks + total.readLocks + total.writeLocks, 0) << ::testing::PrintToString(total);
+    expectNoAllocationOrLock(total);
     // The runs did the work: the values in effect moved and the output is not silent.
     EXPECT_NE(frequencies.front(), frequencies.back());
     EXPECT_NE(lv2->Audio(lv2test::kOutL)[kBlock - 1], 0.0f);
@@ -402,16 +406,10 @@ TEST_F(RealtimeTest, ClapProcessAndFlushAllocateNothingAndTakeNoLock) {
         if ((*clap)->Process(block, events, out) == CLAP_PROCESS_ERROR) ++failures;
         if (i % 10 == 0) (*clap)->Flush(events, out);
         const Counts c = window.Close();
-        total.allocations += c.allocations;
-        total.frees += c.frees;
-        total.mutexLocks += c.mutexLocks;
-        total.readLocks += c.readLocks;
-        total.writeLocks += c.writeLocks;
+        total += c;
     }
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(total.allocations, 0) << ::testing::PrintToString(total);
-    EXPECT_EQ(total.frees, 0) << ::testing::PrintToString(total);
-    EXPECT_EQ(total.mutexLocks + total.readLocks + total.writeLocks, 0) << ::testing::PrintToString(total);
+    expectNoAllocationOrLock(total);
     EXPECT_NE(block.Out(0)[kBlock - 1], 0.0f);
 
     // The counters see the CLAP module's own allocations: activation for
