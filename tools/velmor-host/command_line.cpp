@@ -6,6 +6,14 @@
 
 namespace velmorhost {
 
+std::optional<std::string> OptionValue(const std::vector<std::string>& args, size_t& i) {
+    const std::string& arg = args[i];
+    const size_t eq = arg.find('=');
+    if (eq != std::string::npos) return arg.substr(eq + 1);
+    if (i + 1 < args.size()) return args[++i];
+    return std::nullopt;
+}
+
 std::expected<CommandLine, std::string> ParseCommandLine(const std::vector<std::string>& args,
                                                          const std::vector<std::string>& allowed) {
     CommandLine cl;
@@ -24,14 +32,9 @@ std::expected<CommandLine, std::string> ParseCommandLine(const std::vector<std::
             cl.noTail = true;
             continue;
         }
-        std::string value;
-        if (eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            return std::unexpected("option " + name + " needs a value");
-        }
+        const std::optional<std::string> given = OptionValue(args, i);
+        if (!given) return std::unexpected("option " + name + " needs a value");
+        const std::string& value = *given;
 
         if (name == "--set") {
             auto set = ParseSetOption(value);

@@ -29,6 +29,10 @@ struct CommandLine {
     bool noTail = false;
 };
 
+// The value of the option at args[i], after '=' ("--block=256") or as the
+// next argument ("--block 256"), which moves i past it; none when it has none.
+std::optional<std::string> OptionValue(const std::vector<std::string>& args, size_t& i);
+
 // Options take their value as the next argument or after '='
 // ("--block 256", "--block=256"); --no-tail takes none. `allowed` lists the
 // option names the command accepts, e.g. {"--set", "--seconds"}.

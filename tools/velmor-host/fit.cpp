@@ -4,6 +4,7 @@
 #include "render/png_writer.h"
 #include "tools/velmor-host/audio_file.h"
 #include "tools/velmor-host/channel_fit.h"
+#include "tools/velmor-host/command_line.h"
 #include "tools/velmor-host/commands.h"
 #include "tools/velmor-host/fit_metric.h"
 #include "tools/velmor-host/fit_plot.h"
@@ -73,13 +74,9 @@ std::expected<Options, std::string> parse(const Args& args) {
             o.overwrite = Overwrite::yes;
             continue;
         }
-        std::string value;
-        if (a.size() > name.size())
-            value = a.substr(name.size() + 1);
-        else if (i + 1 < args.size())
-            value = args[++i];
-        else
-            return std::unexpected("option " + name + " needs a value");
+        const std::optional<std::string> given = OptionValue(args, i);
+        if (!given) return std::unexpected("option " + name + " needs a value");
+        const std::string& value = *given;
         if (name == "--metric") {
             auto m = ParseFitMetric(value);
             if (!m) return std::unexpected(m.error());

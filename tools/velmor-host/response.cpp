@@ -47,13 +47,9 @@ std::expected<Options, std::string> parse(const Args& args) {
             rest.push_back(a);
             continue;
         }
-        std::string value;
-        if (a.size() > name.size())
-            value = a.substr(name.size() + 1);
-        else if (i + 1 < args.size())
-            value = args[++i];
-        else
-            return std::unexpected(name + " needs a value");
+        const std::optional<std::string> given = OptionValue(args, i);
+        if (!given) return std::unexpected(name + " needs a value");
+        const std::string& value = *given;
         if (name == "--csv") {
             o.csv = value;
         } else {
