@@ -22,9 +22,7 @@ struct Panel {
     }
 };
 
-double yOf(const Panel& p, const ValueAxis& axis, double v) {
-    return p.top + (axis.high - v) / (axis.high - axis.low) * (p.bottom - p.top);
-}
+double yOf(const Panel& p, const ValueAxis& axis, double v) { return AxisY(p.top, p.bottom, axis, v); }
 
 ValueAxis axisOf(const FitPlot& plot, int maxSteps) {
     double lo = std::min(plot.untouched, plot.bestValue), hi = std::max(plot.untouched, plot.bestValue);
@@ -73,14 +71,7 @@ std::vector<std::uint8_t> DrawFitPlot(const FitPlot& plot, const std::string& ca
         const int lx = static_cast<int>(std::lround(p.X(f))) - text.Width(label) / 2;
         if (lx + text.Width(label) <= size.width - 2) text.Draw(canvas.Surface(), label, lx, p.bottom + 17, kMutedInk);
     }
-    const int steps = static_cast<int>(std::lround((axis.high - axis.low) / axis.step));
-    for (int i = 0; i <= steps; ++i) {
-        const double v = axis.low + axis.step * i;
-        const int y = std::min(static_cast<int>(std::floor(yOf(p, axis, v))), p.bottom - 1);
-        canvas.HLine(p.left, p.right, y, kMajorGrid);
-        const std::string label = TickLabel(v, axis.step);
-        text.Draw(canvas.Surface(), label, p.left - 6 - text.Width(label), y + 5, kMutedInk);
-    }
+    DrawValueGrid(canvas, text, p.left, p.right, p.top, p.bottom, axis);
 
     canvas.Clip(p.left, p.top, p.right - 1, p.bottom - 1);
     // The untouched level, dashed.

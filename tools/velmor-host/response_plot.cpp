@@ -30,9 +30,7 @@ std::pair<double, double> rangeOf(const Response& r, std::vector<double> Channel
     return {lo, hi};
 }
 
-double yOf(const PlotLayout::Panel& p, const ValueAxis& axis, double v) {
-    return p.top + (axis.high - v) / (axis.high - axis.low) * (p.bottom - p.top);
-}
+double yOf(const PlotLayout::Panel& p, const ValueAxis& axis, double v) { return AxisY(p.top, p.bottom, axis, v); }
 
 void drawPanel(PlotCanvas& canvas, const PlotText& text, const PlotLayout& layout, const PlotLayout::Panel& p,
                const ValueAxis& axis, const std::string& title, const Response& response,
@@ -42,14 +40,7 @@ void drawPanel(PlotCanvas& canvas, const PlotText& text, const PlotLayout& layou
         const int x = static_cast<int>(std::floor(layout.X(f)));
         canvas.VLine(std::min(x, p.right - 1), p.top, p.bottom, major ? kMajorGrid : kMinorGrid);
     }
-    const int steps = static_cast<int>(std::lround((axis.high - axis.low) / axis.step));
-    for (int i = 0; i <= steps; ++i) {
-        const double v = axis.low + axis.step * i;
-        const int y = std::min(static_cast<int>(std::floor(yOf(p, axis, v))), p.bottom - 1);
-        canvas.HLine(p.left, p.right, y, kMajorGrid);
-        const std::string label = TickLabel(v, axis.step);
-        text.Draw(canvas.Surface(), label, p.left - 6 - text.Width(label), y + 5, kMutedInk);
-    }
+    DrawValueGrid(canvas, text, p.left, p.right, p.top, p.bottom, axis);
 
     // Channels that agree share one curve. Otherwise later channels go
     // underneath and wider, so where two coincide both still show.
@@ -102,6 +93,22 @@ std::expected<PlotSize, std::string> ParsePlotSize(std::string_view text) {
                                std::to_string(kMinPlotHeight) + " and at most " + std::to_string(kMaxPlotSide) +
                                " on each side");
     return PlotSize{*w, *h};
+}
+
+double AxisY(int top, int bottom, const ValueAxis& axis, double v) {
+    return top + (axis.high - v) / (axis.high - axis.low) * (bottom - top);
+}
+
+void DrawValueGrid(PlotCanvas& canvas, const PlotText& text, int left, int right, int top, int bottom,
+                   const ValueAxis& axis) {
+    const int steps = static_cast<int>(std::lround((axis.high - axis.low) / axis.step));
+    for (int i = 0; i <= steps; ++i) {
+        const double v = axis.low + axis.step * i;
+        const int y = std::min(static_cast<int>(std::floor(AxisY(top, bottom, axis, v))), bottom - 1);
+        canvas.HLine(left, right, y, kMajorGrid);
+        const std::string label = TickLabel(v, axis.step);
+        text.Draw(canvas.Surface(), label, left - 6 - text.Width(label), y + 5, kMutedInk);
+    }
 }
 
 ValueAxis NiceAxis(double lo, double hi, double minSpan, const std::vector<double>& steps, int maxSteps) {

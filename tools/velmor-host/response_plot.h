@@ -82,7 +82,15 @@ struct Rgb {
 };
 const std::vector<Rgb>& ChannelColours();
 
+class PlotCanvas;
 class PlotText;
+
+// The y of a value on an axis drawn from `top` (its high end) to `bottom`.
+double AxisY(int top, int bottom, const ValueAxis& axis, double v);
+// A horizontal line across [left, right) at each of the axis's steps,
+// labelled to the left of `left`.
+void DrawValueGrid(PlotCanvas& canvas, const PlotText& text, int left, int right, int top, int bottom,
+                   const ValueAxis& axis);
 
 // The RGBA pixels (premultiplied, opaque) of the plot, rows top to bottom.
 std::vector<std::uint8_t> DrawResponsePlot(const Response& response, const std::string& caption, PlotSize size,
