@@ -12,7 +12,7 @@
 #include "korvax/core/plugin/editor.h"
 #include "korvax/core/plugin/processor.h"
 #include "korvax/core/plugin/startup.h"
-#include "morla/product/product.h"
+#include "tests/test_product.h"
 #include "tests/editorprobe/probe.h"
 
 using korvax::Status;
@@ -183,25 +183,7 @@ class ProbeProcessor final : public korvax::plugin::Processor, public korvax::pl
   korvax::param::Registry parameters_;
 };
 
-class ProbePlugin final : public korvax::plugin::Plugin {
- public:
-  korvax::plugin::Info GetInfo() override {
-    return {.ID = "com.morlaproject.test.editorprobe", .Name = "EditorProbe", .Version = "1.0.0",
-            .Vendor = "Morla Project", .Category = "Fx"};
-  }
-  std::unique_ptr<korvax::plugin::Processor> CreateProcessor() override {
-    return std::make_unique<ProbeProcessor>();
-  }
-};
-
-void registerEditorProbe() {
-  morla::product::Product product{
-      "EditorProbe",
-      {"Morla Project", "https://morlaproject.org", ""},
-      {std::make_shared<ProbePlugin>()},
-  };
-  product.MustRegister();
-}
+void registerEditorProbe() { testproduct::Register<ProbeProcessor>("EditorProbe", "com.morlaproject.test.editorprobe"); }
 
 [[maybe_unused]] const bool registered = korvax::plugin::RunStartup(&registerEditorProbe);
 

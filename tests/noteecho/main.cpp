@@ -12,7 +12,7 @@
 #include "korvax/core/process/context.h"
 #include "korvax/core/plugin/processor.h"
 #include "korvax/core/plugin/startup.h"
-#include "morla/product/product.h"
+#include "tests/test_product.h"
 
 namespace {
 
@@ -68,23 +68,7 @@ class NoteEcho final : public korvax::plugin::Processor, public korvax::plugin::
   korvax::param::Parameter* gain_ = nullptr;
 };
 
-class NoteEchoPlugin final : public korvax::plugin::Plugin {
- public:
-  korvax::plugin::Info GetInfo() override {
-    return {.ID = "com.morlaproject.test.noteecho", .Name = "NoteEcho", .Version = "1.0.0",
-            .Vendor = "Morla Project", .Category = "Fx"};
-  }
-  std::unique_ptr<korvax::plugin::Processor> CreateProcessor() override { return std::make_unique<NoteEcho>(); }
-};
-
-void registerNoteEcho() {
-  morla::product::Product product{
-      "NoteEcho",
-      {"Morla Project", "https://morlaproject.org", ""},
-      {std::make_shared<NoteEchoPlugin>()},
-  };
-  product.MustRegister();
-}
+void registerNoteEcho() { testproduct::Register<NoteEcho>("NoteEcho", "com.morlaproject.test.noteecho"); }
 
 [[maybe_unused]] const bool registered = korvax::plugin::RunStartup(&registerNoteEcho);
 

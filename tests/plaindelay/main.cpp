@@ -14,7 +14,7 @@
 #include "korvax/core/process/context.h"
 #include "korvax/core/plugin/processor.h"
 #include "korvax/core/plugin/startup.h"
-#include "morla/product/product.h"
+#include "tests/test_product.h"
 
 namespace {
 
@@ -90,23 +90,7 @@ class PlainDelay final : public korvax::plugin::Processor {
   size_t write_ = 0;
 };
 
-class PlainDelayPlugin final : public korvax::plugin::Plugin {
- public:
-  korvax::plugin::Info GetInfo() override {
-    return {.ID = "com.morlaproject.test.plaindelay", .Name = "PlainDelay", .Version = "1.0.0",
-            .Vendor = "Morla Project", .Category = "Fx|Delay"};
-  }
-  std::unique_ptr<korvax::plugin::Processor> CreateProcessor() override { return std::make_unique<PlainDelay>(); }
-};
-
-void registerPlainDelay() {
-  morla::product::Product product{
-      "PlainDelay",
-      {"Morla Project", "https://morlaproject.org", ""},
-      {std::make_shared<PlainDelayPlugin>()},
-  };
-  product.MustRegister();
-}
+void registerPlainDelay() { testproduct::Register<PlainDelay>("PlainDelay", "com.morlaproject.test.plaindelay", "Fx|Delay"); }
 
 [[maybe_unused]] const bool registered = korvax::plugin::RunStartup(&registerPlainDelay);
 

@@ -7,7 +7,7 @@
 #include "korvax/core/plugin/editor.h"
 #include "korvax/core/plugin/processor.h"
 #include "korvax/core/plugin/startup.h"
-#include "morla/product/product.h"
+#include "tests/test_product.h"
 #include "tests/xlibprobe/xlib_editor_window.h"
 
 #include <memory>
@@ -55,25 +55,7 @@ private:
     korvax::param::Registry parameters_;
 };
 
-class ProbePlugin final : public korvax::plugin::Plugin {
-public:
-    korvax::plugin::Info GetInfo() override {
-        return {.ID = "com.morlaproject.test.xlibprobe", .Name = "XlibProbe", .Version = "1.0.0",
-                .Vendor = "Morla Project", .Category = "Fx"};
-    }
-    std::unique_ptr<korvax::plugin::Processor> CreateProcessor() override {
-        return std::make_unique<ProbeProcessor>();
-    }
-};
-
-void registerXlibProbe() {
-    morla::product::Product product{
-        "XlibProbe",
-        {"Morla Project", "https://morlaproject.org", ""},
-        {std::make_shared<ProbePlugin>()},
-    };
-    product.MustRegister();
-}
+void registerXlibProbe() { testproduct::Register<ProbeProcessor>("XlibProbe", "com.morlaproject.test.xlibprobe"); }
 
 [[maybe_unused]] const bool registered = korvax::plugin::RunStartup(&registerXlibProbe);
 
