@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/PluginBinary.cmake)
+
 # Lays out NAME.clap, the one shared library a CLAP host loads, at the top of
 # the build tree. Like the VST3 bundle it exports one symbol, clap_entry
 # (version script), and carries its own C++ runtime and libgcc, so it loads
@@ -5,13 +7,7 @@
 function(korvax_clap_module target)
   cmake_parse_arguments(ARG "" "NAME" "" ${ARGN})
   set(exports "${PROJECT_SOURCE_DIR}/cmake/clap-exports.map")
-  target_link_options(${target} PRIVATE -Wl,--version-script=${exports} -static-libstdc++ -static-libgcc
-    -Wl,--gc-sections)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${exports})
-  # The fuzzing build leaves the coverage hooks to the fuzzer executable.
-  if(NOT KORVAX_FUZZ)
-    target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-z,defs)
-  endif()
+  korvax_plugin_binary(${target} EXPORTS ${exports})
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     SUFFIX ".clap"

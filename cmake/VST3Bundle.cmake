@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/PluginBinary.cmake)
+
 # Lays out NAME.vst3/Contents/x86_64-linux/NAME.so with
 # Contents/Resources/moduleinfo.json next to it.
 #
@@ -31,13 +33,7 @@ function(korvax_vst3_bundle target)
   if(ARG_EXPORT_MAP)
     set(exports "${ARG_EXPORT_MAP}")
   endif()
-  target_link_options(${target} PRIVATE -Wl,--version-script=${exports} -static-libstdc++ -static-libgcc
-    -Wl,--gc-sections)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${exports})
-  # The fuzzing build leaves the coverage hooks to the fuzzer executable.
-  if(NOT KORVAX_FUZZ)
-    target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-z,defs)
-  endif()
+  korvax_plugin_binary(${target} EXPORTS ${exports})
   set(bundle "${CMAKE_BINARY_DIR}/${ARG_NAME}.vst3")
   set_target_properties(${target} PROPERTIES
     PREFIX ""

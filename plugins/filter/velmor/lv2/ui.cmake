@@ -5,12 +5,7 @@
 set(_lv2ui_exports ${PROJECT_SOURCE_DIR}/cmake/lv2ui-exports.map)
 add_library(velmor_lv2ui MODULE ${CMAKE_CURRENT_LIST_DIR}/ui_main.cpp $<TARGET_OBJECTS:korvax_lv2ui_module>)
 target_link_libraries(velmor_lv2ui PRIVATE korvax_lv2ui velmor_lv2_edition velmor_processor velmor_editor_art)
-target_link_options(velmor_lv2ui PRIVATE -Wl,--version-script=${_lv2ui_exports} -static-libstdc++ -static-libgcc
-  -Wl,--gc-sections)
-set_property(TARGET velmor_lv2ui APPEND PROPERTY LINK_DEPENDS ${_lv2ui_exports})
-if(NOT KORVAX_FUZZ)
-  target_link_options(velmor_lv2ui PRIVATE -Wl,--no-undefined -Wl,-z,defs)
-endif()
+korvax_plugin_binary(velmor_lv2ui EXPORTS ${_lv2ui_exports})
 set_target_properties(velmor_lv2ui PROPERTIES
   PREFIX ""
   OUTPUT_NAME "velmor_ui"
