@@ -87,19 +87,7 @@ double renderedPeakDb(const std::string& out) {
     return peak;
 }
 
-class Fit : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("velmor_fit_test_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    ToolRun Host(const std::vector<std::string>& args) const { return itest::RunTool(VELMOR_HOST, args, dir_); }
-
-    fs::path dir_;
-};
+using Fit = itest::ToolTest;
 
 TEST_F(Fit, LowersAPulseTrainsPeakAsARenderOfItsPresetConfirms) {
     writeWav(Path("pulses.wav"), pulseTrain(1, 220));

@@ -15,20 +15,7 @@ namespace fs = std::filesystem;
 using itest::ReadText;
 using itest::ToolRun;
 
-class Presets : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("velmor_preset_test_" + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    ToolRun Host(const std::vector<std::string>& args) const { return itest::RunTool(VELMOR_HOST, args, dir_); }
-
-    fs::path dir_;
-};
+using Presets = itest::ToolTest;
 
 void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

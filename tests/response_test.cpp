@@ -78,17 +78,8 @@ double velmorPhase(double centre, double octaves, int sections, double f) {
     return sections * phase * 180 / std::numbers::pi;
 }
 
-class Response : public ::testing::Test {
+class Response : public itest::ToolTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "response-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    HostRun Host(const std::vector<std::string>& args) const { return itest::RunTool(VELMOR_HOST, args, dir_); }
-
     // The CSV of `response BUNDLE` with the settings, checked to have run
     // cleanly and to have drawn its plot.
     std::map<std::string, std::vector<double>> Measure(const char* bundle, const std::vector<std::string>& sets) {
@@ -101,8 +92,6 @@ protected:
         EXPECT_TRUE(fs::exists(dir_ / "plot.png"));
         return readCsv(dir_ / "curves.csv");
     }
-
-    fs::path dir_;
 };
 
 struct VelmorCase {

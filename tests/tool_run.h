@@ -2,6 +2,8 @@
 // would, with its standard output and error captured in files.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,5 +53,22 @@ inline ToolRun RunTool(const char* tool, const std::vector<std::string>& args, c
     run.err = ReadText(err);
     return run;
 }
+
+// A test whose tool runs work in a directory of its own, removed afterwards.
+class ToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "tool-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+#ifdef VELMOR_HOST
+    ToolRun Host(const std::vector<std::string>& args) const { return RunTool(VELMOR_HOST, args, dir_); }
+#endif
+
+    std::filesystem::path dir_;
+};
 
 }  // namespace itest
