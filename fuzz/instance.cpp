@@ -57,26 +57,6 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
-std::string hex(std::span<const std::uint8_t> bytes) {
-    std::string text;
-    char pair[3];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(pair, sizeof pair, "%02x", b);
-        text += pair;
-    }
-    return text;
-}
-
-// A file name from the input's bytes (FNV-1a), so that workers sharing a
-// directory do not overwrite each other's finds.
-std::string name(std::span<const std::uint8_t> input) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::uint8_t b : input) h = (h ^ b) * 1099511628211ull;
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-    return text;
-}
-
 }  // namespace
 
 const char* Difference(const Observation& a, const Observation& b) {
@@ -145,41 +125,6 @@ Observation Instance::Observe() {
     seen.render = std::move(out[0]);
     seen.render.insert(seen.render.end(), out[1].begin(), out[1].end());
     return seen;
-}
-
-ReusedInstance::ReusedInstance(Script script) : script_(script), fresh_(instance_.Observe()) {}
-
-void ReusedInstance::Run(std::span<const std::uint8_t> input) {
-    sinceCheck_[kept_++].assign(input.begin(), input.end());
-    script_(instance_, input);
-    instance_.Reset();
-    CheckPluginLog();
-    if (inputs_++ % kCheckEvery == 0) check();
-}
-
-void ReusedInstance::check() {
-    if (const char* what = Difference(instance_.Observe(), fresh_)) reportLeak(what);
-    kept_ = 0;
-}
-
-void ReusedInstance::reportLeak(const char* what) {
-    std::fprintf(stderr, "fuzz: after the reset the instance's %s differs from a fresh instance's\n", what);
-    for (const std::vector<std::uint8_t>& input : std::span(sinceCheck_).first(kept_)) {
-        Instance alone;
-        script_(alone, input);
-        alone.Reset();
-        if (Difference(alone.Observe(), fresh_) == nullptr) continue;
-        const std::string path = "reset-leak-" + name(input);
-        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(input.data(), 1, input.size(), f);
-            std::fclose(f);
-        }
-        std::fprintf(stderr, "fuzz: this input leaks on its own (written to %s): %s\n", path.c_str(),
-                     hex(input).c_str());
-        std::abort();
-    }
-    std::fprintf(stderr, "fuzz: none of the %zu inputs since the last check leaks on its own\n", kept_);
-    std::abort();
 }
 
 }  // namespace fuzz

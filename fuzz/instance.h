@@ -4,13 +4,13 @@
 // state it started in. A check proves that the way back is complete.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "fuzz/reuse_check.h"
 #include "host/plugin.h"
 
 namespace fuzz {
@@ -56,37 +56,8 @@ private:
     bool setUpAgain_ = false;
 };
 
-// One fuzz input's work on an instance, which it may leave in any state the
-// plug-in's interface allows.
-using Script = void (*)(Instance&, std::span<const std::uint8_t>);
-
-// Runs every input of the process on one Instance, resetting it after each.
-// After the first input and every kCheckEvery-th one after it, the instance
-// must look like the fresh one did; when it does not, the inputs since the
-// last check are replayed one by one on fresh instances to find the one that
-// leaks, which is written out, and the process aborts.
-class ReusedInstance {
-public:
-    // Often enough to name the leaking input among few, seldom enough that
-    // the check costs under a tenth of the run.
-    static constexpr std::uint64_t kCheckEvery = 32;
-
-    explicit ReusedInstance(Script script);
-    void Run(std::span<const std::uint8_t> input);
-
-private:
-    void check();
-    [[noreturn]] void reportLeak(const char* what);
-
-    Script script_;
-    Instance instance_;
-    Observation fresh_;
-    std::uint64_t inputs_ = 0;
-    // Copies of the inputs since the last check. The buffers are kept, so
-    // that an input allocates no more than it frees: libFuzzer takes more
-    // mallocs than frees in one input for a possible leak.
-    std::array<std::vector<std::uint8_t>, kCheckEvery> sinceCheck_;
-    std::size_t kept_ = 0;
-};
+// Runs every input of the process on one Instance, resetting it after each
+// and proving the reset every 32nd input.
+using ReusedInstance = Reused<Instance, 32>;
 
 }  // namespace fuzz
