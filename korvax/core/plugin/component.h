@@ -164,6 +164,10 @@ class componentImpl {
   size_t appendAudioBuffers(std::span<process::Channel> storage, size_t used, std::span<process::BusBuffers> buses,
                             std::span<const BusChannels> host, int32_t n);
   void processSampleAccurate(process::Context& ctx, NoteOutput* notes);
+  // The block in one call, for a processor that follows its changes to
+  // their offsets itself: every change applied, in order, before the audio.
+  void processFollowingChanges(process::Context& ctx, std::span<const process::ParameterChange> changes,
+                               NoteOutput* notes);
   // What a block shows the processor, kept while its chunks are shown instead.
   struct blockView {
     std::span<process::Channel> input, output;

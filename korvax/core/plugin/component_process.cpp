@@ -78,10 +78,13 @@ void componentImpl::RunBlock(const ProcessBlock& block) {
 
   if (ctx.changeCount > 0) {
     ctx.SortParameterChanges();
-    if (audibility_ != nullptr) {
-      audibility_->PlanChanges(std::span(ctx.paramChanges.data(), static_cast<size_t>(ctx.changeCount)));
+    const std::span<const process::ParameterChange> changes(ctx.paramChanges.data(),
+                                                            static_cast<size_t>(ctx.changeCount));
+    if (audibility_ != nullptr && audibility_->PlanChanges(changes)) {
+      processFollowingChanges(ctx, changes, block.Notes);
+    } else {
+      processSampleAccurate(ctx, block.Notes);
     }
-    processSampleAccurate(ctx, block.Notes);
   } else {
     publishInputEvents(ctx, 0, ctx.NumSamples());
     processor_->ProcessAudio(ctx);
@@ -248,6 +251,17 @@ void componentImpl::processSampleAccurate(process::Context& ctx, NoteOutput* not
     return;
   }
   publishInputEvents(ctx, 0, n);
+  processor_->ProcessAudio(ctx);
+  sendOutputNotes(ctx, notes, 0);
+}
+
+void componentImpl::processFollowingChanges(process::Context& ctx, std::span<const process::ParameterChange> changes,
+                                            NoteOutput* notes) {
+  for (size_t i = 0; i < changes.size(); ++i) {
+    observe("IAudioProcessor.process.parameter", changes[i].ParamID, changes[i].SampleOffset, 0, changes[i].Value);
+    applyParameterChanges(ctx, changes.subspan(i, 1));
+  }
+  publishInputEvents(ctx, 0, ctx.NumSamples());
   processor_->ProcessAudio(ctx);
   sendOutputNotes(ctx, notes, 0);
 }

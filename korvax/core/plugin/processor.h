@@ -112,7 +112,12 @@ class ChangeAudibilityProcessor {
   // Told once per block with changes, before any is applied, of all the
   // block's changes in the order they apply, so work they will need can be
   // done ahead and together. It must not change what the processor puts out.
-  virtual void PlanChanges(std::span<const process::ParameterChange> /*changes*/) {}
+  // True promises that the next ProcessAudio, over the whole block with all
+  // of them applied, puts out exactly what chunks cut at them would (the
+  // processor then follows the changes to their offsets itself): the
+  // framework applies them and makes that one call. False (the default)
+  // keeps the cuts.
+  virtual bool PlanChanges(std::span<const process::ParameterChange> /*changes*/) { return false; }
 };
 
 class ControllerParameterProcessor {

@@ -135,14 +135,21 @@ bool overlapsAtOffset(const float* in, const float* out, size_t frames) {
 // Both channels in one loop when their buffers are independent; false
 // leaves them to the channel-by-channel loop. refresh gives all eight
 // sections the same coefficients, as the pair loop needs.
+// Frames [from, to) of a channel, as far as it reaches.
+Channel slice(Channel c, size_t from, size_t to) {
+  const size_t first = std::min(from, c.size());
+  return c.subspan(first, std::min(to, c.size()) - first);
+}
+
 bool filterPair(const cascade::Kernels& kernels,
                 std::array<std::array<dsp::biquad::Section, kMaxStages>, 2>& channels, int stages,
-                const korvax::process::Context& ctx, size_t n) {
+                const korvax::process::Context& ctx, size_t from, size_t to) {
   if (stages == 0 || ctx.Output.size() < 2 || ctx.Input.size() < 2) {
     return false;
   }
-  const Channel inL = ctx.Input[0], inR = ctx.Input[1];
-  const Channel outL = ctx.Output[0], outR = ctx.Output[1];
+  const size_t n = to - from;
+  const Channel inL = slice(ctx.Input[0], from, to), inR = slice(ctx.Input[1], from, to);
+  const Channel outL = slice(ctx.Output[0], from, to), outR = slice(ctx.Output[1], from, to);
   const size_t frames = std::min(n, outL.size());
   // A buffer shared across the channels makes the channel order audible
   // (the right channel may read what the left one wrote): that case keeps
@@ -251,6 +258,7 @@ korvax::Status processor::Initialize(double sampleRate, int32_t /*maxBlockSize*/
   }
   rate = static_cast<float>(sampleRate);
   plan.count = 0;
+  followed.pending = false;
   refresh(true);
   return std::nullopt;
 }
@@ -299,35 +307,42 @@ bool processor::ChangesSound(std::span<const korvax::process::ParameterChange> g
          after.bandwidth != before.bandwidth || stagesFor(after.order) != stagesFor(before.order);
 }
 
-void processor::PlanChanges(std::span<const korvax::process::ParameterChange> changes) {
+bool processor::PlanChanges(std::span<const korvax::process::ParameterChange> changes) {
   plan.count = 0;
   plan.next = 0;
+  followed.count = 0;
+  followed.pending = false;
   // Before the first Initialize there is no rate to design at; changes of
-  // Order alone need no design, and skip the walk.
+  // Order alone need no design, and their cuts are few and cheap.
   if (!(rate > 0) || std::all_of(changes.begin(), changes.end(), [](const korvax::process::ParameterChange& c) {
         return c.ParamID == kOrderID;
       })) {
-    return;
+    return false;
   }
   // The block's groups applied in turn to a copy of refresh's inputs, as the
-  // framework will apply them; a state this walk gets wrong costs only time,
-  // since refresh designs in place whatever it does not find.
+  // framework will apply them. Each group's result is what a chunk from its
+  // offset would find; the chunks' audio is then one call's, provided every
+  // change is one follow knows and the points fit.
   refreshInputs shadow = current();
+  followed.start = shadow;
+  refreshInputs heard = shadow;
+  bool followable = true;
   refreshInputs tuned = inputs;
   frequencyMemo m = memo;
   tuning last{frequency, bandwidth};
-  for (size_t i = 0; i < changes.size() && plan.count < designPlan::kCapacity;) {
+  for (size_t i = 0; i < changes.size();) {
     const int32_t offset = changes[i].SampleOffset;
-    bool moved = false;
     for (; i < changes.size() && changes[i].SampleOffset == offset; ++i) {
-      // Order is no part of a design.
-      if (changes[i].ParamID != kOrderID) {
-        follow(changes[i], shadow);
-        moved = true;
-      }
+      followable &= follow(changes[i], shadow);
     }
-    if (!moved || (shadow.frequency == tuned.frequency && shadow.cc70 == tuned.cc70 &&
-                   shadow.bandwidth == tuned.bandwidth)) {
+    if (shadow.frequency != heard.frequency || shadow.cc70 != heard.cc70 || shadow.bandwidth != heard.bandwidth ||
+        stagesFor(shadow.order) != stagesFor(heard.order)) {
+      followable &= followed.count < followedChanges::kCapacity;
+      if (followable) followed.points[followed.count++] = {offset, shadow};
+      heard = shadow;
+    }
+    if (plan.count == designPlan::kCapacity ||
+        (shadow.frequency == tuned.frequency && shadow.cc70 == tuned.cc70 && shadow.bandwidth == tuned.bandwidth)) {
       continue;
     }
     tuned = shadow;
@@ -355,6 +370,8 @@ void processor::PlanChanges(std::span<const korvax::process::ParameterChange> ch
     plan.entries[k].coefficients = coefficientsFor(plan.entries[k].angle, qualities[k]);
   }
   designs += plan.count;
+  followed.pending = followable;
+  return followable;
 }
 
 const processor::plannedDesign* processor::designPlan::find(const refreshInputs& in) {
@@ -543,8 +560,9 @@ dsp::biquad::Coefficients processor::designFor(const tuning& t, angleMemo& a) co
   return coefficientsFor(a, qualityFor(a, t.bandwidth));
 }
 
-void processor::refresh(bool force) {
-  const refreshInputs now = current();
+void processor::refresh(bool force) { refreshFrom(current(), force); }
+
+void processor::refreshFrom(const refreshInputs& now, bool force) {
   // Every chunk asks; many find the values of the last one, and all that
   // follows from them already in place.
   if (!force && now.frequency == inputs.frequency && now.cc70 == inputs.cc70 && now.order == inputs.order &&
@@ -576,18 +594,43 @@ void processor::refresh(bool force) {
 }
 
 void processor::ProcessAudio(korvax::process::Context& ctx) {
-  refresh(false);
   const size_t n = static_cast<size_t>(std::max(ctx.NumSamples(), 0));
-  const size_t first = filterPair(*kernels, channels, stages, ctx, n) ? 2 : 0;
+  if (!followed.pending) {
+    refresh(false);
+    render(ctx, 0, n);
+    return;
+  }
+  // The whole block, with its changes already applied: each stretch between
+  // the planned points through what a chunk cut there would refresh to.
+  followed.pending = false;
+  const refreshInputs* next = &followed.start;
+  size_t from = 0;
+  for (size_t k = 0; k < followed.count; ++k) {
+    const changePoint& p = followed.points[k];
+    if (p.offset > 0 && static_cast<size_t>(p.offset) >= n) break;
+    if (p.offset > 0) {
+      refreshFrom(*next, false);
+      render(ctx, from, static_cast<size_t>(p.offset));
+      from = static_cast<size_t>(p.offset);
+    }
+    next = &p.inputs;
+  }
+  refreshFrom(*next, false);
+  render(ctx, from, n);
+}
+
+void processor::render(const korvax::process::Context& ctx, size_t from, size_t to) {
+  const size_t n = to - from;
+  const size_t first = filterPair(*kernels, channels, stages, ctx, from, to) ? 2 : 0;
   for (size_t c = first; c < ctx.Output.size(); ++c) {
-    const Channel out = ctx.Output[c];
+    const Channel out = slice(ctx.Output[c], from, to);
     const size_t frames = std::min(n, out.size());
     if (c >= channels.size()) {
       std::fill_n(out.data(), frames, 0.0f);
       continue;
     }
     // A missing input channel is silence; the filters ring on into it.
-    const Channel in = c < ctx.Input.size() ? ctx.Input[c] : Channel{};
+    const Channel in = c < ctx.Input.size() ? slice(ctx.Input[c], from, to) : Channel{};
     kernels->channel(channels[c].data(), stages, in.data(), std::min(in.size(), frames), out.data(),
                      frames);
   }

@@ -60,7 +60,7 @@ class processor final : public korvax::plugin::Processor,
   void AutomationParameterChanged(uint32_t id, double normalized) override;
   bool ReactsTo(uint32_t id) override;
   bool ChangesSound(std::span<const korvax::process::ParameterChange> group) override;
-  void PlanChanges(std::span<const korvax::process::ParameterChange> changes) override;
+  bool PlanChanges(std::span<const korvax::process::ParameterChange> changes) override;
   QuietRange QuietValues(uint32_t id) override;
   void ControllerParameterChanged(uint32_t id, double normalized) override;
   korvax::plugin::MIDIAssignment MIDIControllerAssignment(int32_t busIndex, int16_t channel,
@@ -90,6 +90,8 @@ class processor final : public korvax::plugin::Processor,
   Steering steer(uint32_t id, double normalized) const;
   void reactToChange(uint32_t id, double normalized);
   void refresh(bool force);
+  // The block's frames [from, to) through the current design.
+  void render(const korvax::process::Context& ctx, size_t from, size_t to);
 
   const cascade::Kernels* kernels;
   std::shared_ptr<korvax::bus::Configuration> buses;
@@ -112,6 +114,8 @@ class processor final : public korvax::plugin::Processor,
     double bandwidth = std::numeric_limits<double>::quiet_NaN();
   } inputs;
   refreshInputs current() const;
+  // What refresh does, for the inputs given rather than those stored now.
+  void refreshFrom(const refreshInputs& now, bool force);
   // What one change, once applied, makes of refresh's inputs; false for a
   // parameter refresh does not read.
   bool follow(const korvax::process::ParameterChange& change, refreshInputs& inputs) const;
@@ -173,6 +177,22 @@ class processor final : public korvax::plugin::Processor,
     size_t next = 0;  // where the chunks' lookups have got to
     const plannedDesign* find(const refreshInputs& in);
   } plan;
+
+  // Where a block's planned changes move the sound, and refresh's inputs
+  // from there on, for the one call that follows them itself: the points of
+  // the walk whose frequency, controller 70, bandwidth or number of sections
+  // differ from the point before.
+  struct changePoint {
+    int32_t offset = 0;
+    refreshInputs inputs;
+  };
+  struct followedChanges {
+    static constexpr size_t kCapacity = 64;
+    refreshInputs start;  // before the block's first change
+    std::array<changePoint, kCapacity> points{};
+    size_t count = 0;
+    bool pending = false;  // the next ProcessAudio runs them
+  } followed;
 };
 
 }  // namespace velmor

@@ -618,6 +618,97 @@ TEST_F(ProcessorTest, PlannedDesignsSoundAsDesignsMadeInPlace) {
   EXPECT_GE(designsInPlace, 7u);
 }
 
+// A block whose changes the processor takes on itself (PlanChanges says so)
+// sounds in one call, with all of them applied first, exactly as cut into
+// chunks at them; changes it cannot follow keep the cuts.
+TEST_F(ProcessorTest, ChangesFollowedInOneCallSoundAsChunksCutAtThem) {
+  using korvax::process::ParameterChange;
+  constexpr size_t kFrames = 300;
+  const std::vector<float> in = Noise(kFrames, 0.5f);
+  const auto prepared = [](processor& x, double order) {
+    EXPECT_FALSE(x.Initialize(48000, 512).has_value());
+    x.GetParameters()->Find(kOrderID)->SetNormalized(order);
+    // Ringing, so the states carry over.
+    Process(x, Noise(64), Noise(64));
+  };
+  const auto apply = [](processor& x, const ParameterChange& c) {
+    Parameter* param = x.GetParameters()->Find(c.ParamID);
+    if (param == nullptr || !std::isfinite(c.Value)) return;
+    param->SetNormalized(c.Value);
+    x.AutomationParameterChanged(c.ParamID, std::clamp(c.Value, 0.0, 1.0));
+  };
+  const auto cut = [&](processor& x, const std::vector<ParameterChange>& block) {
+    Stereo out{std::vector<float>(kFrames), std::vector<float>(kFrames)};
+    std::vector<float> inL = in, inR = in;
+    size_t last = 0;
+    const auto chunk = [&](size_t end) {
+      RunBlock(x, {Channel(inL.data() + last, end - last), Channel(inR.data() + last, end - last)},
+               {Channel(out.left.data() + last, end - last), Channel(out.right.data() + last, end - last)},
+               end - last);
+      last = end;
+    };
+    for (const ParameterChange& c : block) {
+      const size_t offset = std::min(static_cast<size_t>(std::max(c.SampleOffset, 0)), kFrames);
+      if (offset > last) chunk(offset);
+      apply(x, c);
+    }
+    if (last < kFrames) chunk(kFrames);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    double order;  // before the block
+    std::vector<ParameterChange> block;
+  };
+  const std::vector<Case> cases = {
+      {"mixed, sections moving",
+       0.9,
+       {{kFrequencyID, 0.3, 0}, {kOrderID, 0.6, 0}, {kBandwidthID, 0.6, 17}, {kOrderID, 0.9, 40},
+        {kFrequencyID, 0.7, 40}, {kOrderID, 0.3, 41}, {kCC70ID, 0.55, 90}, {kOrderID, 0.0, 130},
+        {kBandwidthID, 0.2, 131}, {kOrderID, 0.5, 150}, {kFrequencyID, kNaN, 170}, {kCC72ID, 0.8, 200},
+        {kCC71ID, 0.9, 201}, {kBandwidthID, 0.25, 230}, {kFrequencyID, 2.0, 298}, {kFrequencyID, 0.4, 299},
+        {kBandwidthID, 0.9, 300}, {kFrequencyID, 0.1, 4000}}},
+      {"first change late, values sent again", 0.5,
+       {{kFrequencyID, 0.45, 3}, {kFrequencyID, 0.45, 60}, {kBandwidthID, 0.5, 61}, {kOrderID, 0.55, 62},
+        {kFrequencyID, 0.2, 1}}},
+      {"no sections", 0.0, {{kFrequencyID, 0.3, 10}, {kBandwidthID, 0.6, 20}}},
+  };
+  for (const Case& k : cases) {
+    std::vector<ParameterChange> block = k.block;
+    std::stable_sort(block.begin(), block.end(),
+                     [](const ParameterChange& a, const ParameterChange& b) { return a.SampleOffset < b.SampleOffset; });
+    processor chunked, whole;
+    prepared(chunked, k.order);
+    prepared(whole, k.order);
+    const Stereo want = cut(chunked, block);
+    ASSERT_TRUE(whole.PlanChanges(block)) << k.name;
+    for (const ParameterChange& c : block) apply(whole, c);
+    Stereo got{std::vector<float>(kFrames), std::vector<float>(kFrames)};
+    std::vector<float> inL = in, inR = in;
+    RunBlock(whole, {inL, inR}, {got.left, got.right}, kFrames);
+    EXPECT_TRUE(SameBits(got.left, want.left)) << k.name;
+    EXPECT_TRUE(SameBits(got.right, want.right)) << k.name;
+    // And the block after it, from the state it left.
+    const Stereo nextGot = Process(whole, in, in), nextWant = Process(chunked, in, in);
+    EXPECT_TRUE(SameBits(nextGot.left, nextWant.left) && SameBits(nextGot.right, nextWant.right)) << k.name;
+  }
+
+  std::vector<ParameterChange> tooMany;
+  for (int32_t i = 0; i < 65; ++i) tooMany.push_back({kFrequencyID, 0.2 + 0.005 * i, i});
+  const std::vector<std::pair<const char*, std::vector<ParameterChange>>> cutOnes = {
+      {"a parameter it does not know", {{kFrequencyID, 0.3, 0}, {99, 0.5, 10}}},
+      {"Order alone", {{kOrderID, 0.3, 10}}},
+      {"more points than it keeps", tooMany},
+  };
+  for (const auto& [name, block] : cutOnes) {
+    processor x;
+    prepared(x, 0.9);
+    EXPECT_FALSE(x.PlanChanges(block)) << name;
+  }
+  processor uninitialised;
+  EXPECT_FALSE(uninitialised.PlanChanges(cases[0].block));
+}
+
 TEST_F(ProcessorTest, UnchangedSettingsDoNotRedesign) {
   Init(48000);
   const processor::DesignState initial = p.Design();
