@@ -26,9 +26,27 @@ using PairKernel = void (*)(dsp::biquad::Section* left, dsp::biquad::Section* ri
 using ChannelKernel = void (*)(dsp::biquad::Section* sections, int stages, const float* in,
                                size_t inFrames, float* out, size_t frames);
 
+// The coefficients both channels take from a frame of a run on.
+struct CoefficientsFrom {
+  size_t frame;
+  dsp::biquad::Coefficients coefficients;
+};
+
+// PairKernel's work with the coefficients changing inside the run: sets[0]
+// (at frame 0; count is at least 1) from the start, each next one from its
+// frame (increasing, below `frames`).
+// Puts out, and leaves in the states, exactly what PairKernel would on each
+// stretch in turn with every section carrying that stretch's set; the
+// sections' own coefficients are neither read nor written.
+using SwitchingPairKernel = void (*)(dsp::biquad::Section* left, dsp::biquad::Section* right,
+                                     int stages, const CoefficientsFrom* sets, size_t count,
+                                     const float* inL, const float* inR, float* outL, float* outR,
+                                     size_t frames);
+
 struct Kernels {
   PairKernel pair;
   ChannelKernel channel;
+  SwitchingPairKernel switching;
 };
 
 enum class Isa { Sse2, Avx };

@@ -544,6 +544,183 @@ void pair(dsp::biquad::Section* left, dsp::biquad::Section* right, int stages, c
   }
 }
 
+// The iterations of one stretch's steady part, t to end, all with the
+// coefficients c: the steady loop where there is one, then the pipeline's
+// own iterations.
+template <size_t N>
+inline __attribute__((always_inline)) size_t steadyRun(const AllpassCoeffs<Lanes>& c,
+                                                       State<Lanes> (&s)[N], Lanes (&v)[N],
+                                                       const PairIo& io, size_t t, size_t end) {
+  constexpr size_t fill = N - 1;
+  const auto full = [&](Lanes x) {
+    if constexpr (N == 1) {
+      return step(c, s[0], x);
+    } else {
+      const Lanes y = step(c, s[N - 1], v[N - 1]);
+      downFrom<N - 1>([&](auto k) {
+        if constexpr (k == 0) {
+          v[1] = step(c, s[k], x);
+        } else {
+          v[k + 1] = step(c, s[k], v[k]);
+        }
+      });
+      return y;
+    }
+  };
+#ifdef __AVX__
+  if constexpr (N == 4) t = PackedAllpass<N>{c, io}(s, v, t, end);
+#else
+  if constexpr (N == 4) t = WrittenOutAllpass4{c, io}(s, v, t, end);
+#endif
+  for (; t + 1 < end; t += 2) {
+    Lanes x0, x1;
+    io.readTwo(t, x0, x1);
+    const Lanes y0 = full(x0);
+    const Lanes y1 = full(x1);
+    io.writeTwo(t - fill, y0, y1);
+  }
+  for (; t < end; ++t) {
+    io.write(t - fill, full(io.read(t)));
+  }
+  return t;
+}
+
+// The pipeline of pairPipeline with the coefficients changing at frames.
+// Section k works on sample t - k at iteration t and takes the set that
+// sample lies in. Iterations where all sections are in one stretch run that
+// stretch's steady loop. Filling, draining and each switch between two
+// stretches of at least N - 1 frames have a fixed shape (at a switch's u-th
+// iteration sections 0..u have passed it), unrolled like pipeline's; the
+// few iterations around shorter stretches step each section that has a
+// sample, from the last one down, looking its set up.
+template <size_t N>
+void switchingPipeline(const AllpassCoeffs<Lanes>* sets, const size_t* starts, size_t count,
+                       State<Lanes> (&s)[N], const PairIo& io, size_t frames) {
+  constexpr size_t fill = N - 1;
+  Lanes v[N] = {};
+  size_t at[N] = {};  // the set section k is in, or one before it
+  const auto edge = [&](size_t t) {
+    downFrom<N>([&](auto k) {
+      if (t < k || t - k >= frames) return;
+      const size_t j = t - k;
+      while (at[k] + 1 < count && j >= starts[at[k] + 1]) ++at[k];
+      const Lanes y = step(sets[at[k]], s[k], k == 0 ? io.read(t) : v[k]);
+      if constexpr (k + 1 < N) {
+        v[k + 1] = y;
+      } else {
+        io.write(j, y);
+      }
+    });
+  };
+  const auto length = [&](size_t i) { return (i + 1 < count ? starts[i + 1] : frames) - starts[i]; };
+  const size_t total = frames + fill;
+  size_t t = 0;
+  if (length(0) >= fill) {
+    upTo<fill>([&](auto u) {
+      downFrom<u + 1>([&](auto k) { v[k + 1] = step(sets[0], s[k], k == 0 ? io.read(u) : v[k]); });
+    });
+    t = fill;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const size_t end = i + 1 < count ? starts[i + 1] : frames;
+    for (; t < starts[i] + fill && t < total; ++t) edge(t);
+    if (t >= end) continue;
+    t = steadyRun<N>(sets[i], s, v, io, t, end);
+    for (size_t& a : at) a = i;
+    if (i + 1 < count && length(i) >= fill && length(i + 1) >= fill) {
+      const AllpassCoeffs<Lanes>& before = sets[i];
+      const AllpassCoeffs<Lanes>& after = sets[i + 1];
+      upTo<fill>([&](auto u) {
+        const Lanes y = step(before, s[N - 1], v[N - 1]);
+        downFrom<N - 1>([&](auto k) {
+          v[k + 1] = step(k <= u ? after : before, s[k], k == 0 ? io.read(t + u) : v[k]);
+        });
+        io.write(t + u - fill, y);
+      });
+      t += fill;
+      for (size_t& a : at) a = i + 1;
+    }
+  }
+  if (t == frames && length(count - 1) >= fill) {
+    const AllpassCoeffs<Lanes>& last = sets[count - 1];
+    upTo<fill>([&](auto u) {
+      downFrom<N - u - 1>([&](auto i) {
+        constexpr size_t k = i + u + 1;
+        const Lanes y = step(last, s[k], v[k]);
+        if constexpr (k + 1 < N) {
+          v[k + 1] = y;
+        } else {
+          io.write(frames + u - k, y);
+        }
+      });
+    });
+    t = total;
+  }
+  for (; t < total; ++t) edge(t);
+}
+
+template <size_t N>
+void switchingStages(dsp::biquad::Section* left, dsp::biquad::Section* right,
+                     const CoefficientsFrom* sets, size_t count, const PairIo& io, size_t frames) {
+  constexpr size_t kMaxSets = 64;
+  bool allpass = count <= kMaxSets;
+  for (size_t i = 0; i < count && allpass; ++i) allpass = isAllpass(sets[i].coefficients);
+  if (!allpass) {
+    // Stretch by stretch, each section carrying the stretch's set.
+    dsp::biquad::Section l[N], r[N];
+    for (size_t k = 0; k < N; ++k) l[k] = left[k], r[k] = right[k];
+    for (size_t i = 0; i < count; ++i) {
+      const size_t from = sets[i].frame, to = i + 1 < count ? sets[i + 1].frame : frames;
+      for (size_t k = 0; k < N; ++k) l[k].Coeffs = r[k].Coeffs = sets[i].coefficients;
+      pairStages<N>(l, r, io.inL + from, io.inR + from, io.outL + from, io.outR + from, to - from);
+    }
+    for (size_t k = 0; k < N; ++k) {
+      left[k].d0 = l[k].d0, left[k].d1 = l[k].d1;
+      right[k].d0 = r[k].d0, right[k].d1 = r[k].d1;
+    }
+    return;
+  }
+  AllpassCoeffs<Lanes> c[kMaxSets];
+  size_t starts[kMaxSets];
+  for (size_t i = 0; i < count; ++i) {
+    const dsp::biquad::Coefficients& from = sets[i].coefficients;
+    c[i] = {Lanes{from.B0, from.B0}, Lanes{from.B1, from.B1}};
+    starts[i] = sets[i].frame;
+  }
+  State<Lanes> s[N];
+  for (size_t k = 0; k < N; ++k) {
+    s[k].d0 = Lanes{left[k].d0, right[k].d0};
+    s[k].d1 = Lanes{left[k].d1, right[k].d1};
+  }
+  switchingPipeline<N>(c, starts, count, s, io, frames);
+  for (size_t k = 0; k < N; ++k) {
+    left[k].d0 = s[k].d0[0];
+    right[k].d0 = s[k].d0[1];
+    left[k].d1 = s[k].d1[0];
+    right[k].d1 = s[k].d1[1];
+  }
+}
+
+void switching(dsp::biquad::Section* left, dsp::biquad::Section* right, int stages,
+               const CoefficientsFrom* sets, size_t count, const float* inL, const float* inR,
+               float* outL, float* outR, size_t frames) {
+  const PairIo io{inL, inR, outL, outR};
+  switch (stages) {
+    case 1:
+      switchingStages<1>(left, right, sets, count, io, frames);
+      break;
+    case 2:
+      switchingStages<2>(left, right, sets, count, io, frames);
+      break;
+    case 3:
+      switchingStages<3>(left, right, sets, count, io, frames);
+      break;
+    default:
+      switchingStages<4>(left, right, sets, count, io, frames);
+      break;
+  }
+}
+
 template <size_t N>
 void channelStages(dsp::biquad::Section* sections, const float* in, size_t inFrames, float* out,
                    size_t frames) {
@@ -603,6 +780,6 @@ void channel(dsp::biquad::Section* sections, int stages, const float* in, size_t
 
 }  // namespace
 
-const Kernels kKernels = {pair, channel};
+const Kernels kKernels = {pair, channel, switching};
 
 }  // namespace velmor::cascade::VELMOR_CASCADE_ISA

@@ -132,19 +132,24 @@ bool overlapsAtOffset(const float* in, const float* out, size_t frames) {
   return in != out && overlap(in, out, frames);
 }
 
-// Both channels in one loop when their buffers are independent; false
-// leaves them to the channel-by-channel loop. refresh gives all eight
-// sections the same coefficients, as the pair loop needs.
 // Frames [from, to) of a channel, as far as it reaches.
 Channel slice(Channel c, size_t from, size_t to) {
   const size_t first = std::min(from, c.size());
   return c.subspan(first, std::min(to, c.size()) - first);
 }
 
-bool filterPair(const cascade::Kernels& kernels,
-                std::array<std::array<dsp::biquad::Section, kMaxStages>, 2>& channels, int stages,
-                const korvax::process::Context& ctx, size_t from, size_t to) {
-  if (stages == 0 || ctx.Output.size() < 2 || ctx.Input.size() < 2) {
+// Both channels' buffers over frames [from, to) of the context.
+struct PairBuffers {
+  const float* inL;
+  const float* inR;
+  float* outL;
+  float* outR;
+  size_t frames;
+};
+
+// Whether both channels can run in one loop: their buffers are independent.
+bool pairBuffers(const korvax::process::Context& ctx, size_t from, size_t to, PairBuffers& pair) {
+  if (ctx.Output.size() < 2 || ctx.Input.size() < 2) {
     return false;
   }
   const size_t n = to - from;
@@ -161,8 +166,21 @@ bool filterPair(const cascade::Kernels& kernels,
       overlapsAtOffset(inR.data(), outR.data(), frames)) {
     return false;
   }
-  kernels.pair(channels[0].data(), channels[1].data(), stages, inL.data(), inR.data(), outL.data(),
-               outR.data(), frames);
+  pair = {inL.data(), inR.data(), outL.data(), outR.data(), frames};
+  return true;
+}
+
+// Both channels in one loop when their buffers are independent; false
+// leaves them to the channel-by-channel loop. refresh gives all eight
+// sections the same coefficients, as the pair loop needs.
+bool filterPair(const cascade::Kernels& kernels,
+                std::array<std::array<dsp::biquad::Section, kMaxStages>, 2>& channels, int stages,
+                const korvax::process::Context& ctx, size_t from, size_t to) {
+  PairBuffers b;
+  if (stages == 0 || !pairBuffers(ctx, from, to, b)) {
+    return false;
+  }
+  kernels.pair(channels[0].data(), channels[1].data(), stages, b.inL, b.inR, b.outL, b.outR, b.frames);
   return true;
 }
 
@@ -602,21 +620,48 @@ void processor::ProcessAudio(korvax::process::Context& ctx) {
   }
   // The whole block, with its changes already applied: each stretch between
   // the planned points through what a chunk cut there would refresh to.
+  // Stretches with the same number of sections run as one, switching the
+  // coefficients where a stretch starts, when both channels can share the
+  // loop over the whole block.
   followed.pending = false;
+  PairBuffers block;
+  const bool paired = pairBuffers(ctx, 0, n, block) && block.frames == n;
+  std::array<cascade::CoefficientsFrom, followedChanges::kCapacity + 1> sets;
+  size_t count = 0, runFrom = 0;
+  int runStages = 0;
+  const auto flush = [&](size_t to) {
+    if (count == 0) return;
+    kernels->switching(channels[0].data(), channels[1].data(), runStages, sets.data(), count, block.inL + runFrom,
+                       block.inR + runFrom, block.outL + runFrom, block.outR + runFrom, to - runFrom);
+    for (size_t c = channels.size(); c < ctx.Output.size(); ++c) {
+      const Channel out = slice(ctx.Output[c], runFrom, to);
+      std::fill_n(out.data(), out.size(), 0.0f);
+    }
+    count = 0;
+  };
+  const auto stretch = [&](const refreshInputs& key, size_t from, size_t to) {
+    refreshFrom(key, false);
+    if (count > 0 && stages != runStages) flush(from);
+    if (!paired || stages == 0) {
+      render(ctx, from, to);
+      return;
+    }
+    if (count == 0) runFrom = from, runStages = stages;
+    sets[count++] = {from - runFrom, channels[0][0].Coeffs};
+  };
   const refreshInputs* next = &followed.start;
   size_t from = 0;
   for (size_t k = 0; k < followed.count; ++k) {
     const changePoint& p = followed.points[k];
     if (p.offset > 0 && static_cast<size_t>(p.offset) >= n) break;
     if (p.offset > 0) {
-      refreshFrom(*next, false);
-      render(ctx, from, static_cast<size_t>(p.offset));
+      stretch(*next, from, static_cast<size_t>(p.offset));
       from = static_cast<size_t>(p.offset);
     }
     next = &p.inputs;
   }
-  refreshFrom(*next, false);
-  render(ctx, from, n);
+  stretch(*next, from, n);
+  flush(n);
 }
 
 void processor::render(const korvax::process::Context& ctx, size_t from, size_t to) {

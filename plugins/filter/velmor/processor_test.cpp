@@ -938,6 +938,77 @@ TEST(CascadeTest, EveryLoopGivesTheLibrarySectionsResultBitForBit) {
   }
 }
 
+// The switching loop changes the coefficients inside a run without cutting
+// it: sections pass a switch one sample apart, so switches in the filling and
+// the draining iterations, next to each other, and a set that is no all-pass
+// are the places a fault would hide. Each must give the output and states of
+// the two-lane loop run stretch by stretch.
+TEST(CascadeTest, TheSwitchingLoopSoundsAsTheRunCutAtItsSwitches) {
+  const auto allpass = [](double w, double q) { return dsp::design::AllpassAt(std::cos(w), std::sin(w), q); };
+  const dsp::biquad::Coefficients a = allpass(0.3, 0.8), b = allpass(0.05, 2.5), c = allpass(1.9, 0.3),
+                                  lowPass = {0.2, 0.4, 0.2, -0.5, 0.3};
+  struct Case {
+    const char* name;
+    size_t frames;
+    std::vector<cascade::CoefficientsFrom> sets;
+  };
+  const std::vector<Case> cases = {
+      {"no switch", 100, {{0, a}}},
+      {"at 1", 100, {{0, a}, {1, b}}},
+      {"at 2", 100, {{0, a}, {2, b}}},
+      {"at 3", 100, {{0, a}, {3, b}}},
+      {"at 4", 100, {{0, a}, {4, b}}},
+      {"three before the end", 100, {{0, a}, {97, b}}},
+      {"two before the end", 100, {{0, a}, {98, b}}},
+      {"at the last frame", 100, {{0, a}, {99, b}}},
+      {"every frame", 7, {{0, a}, {1, b}, {2, c}, {3, a}, {4, b}, {5, c}, {6, a}}},
+      {"spread, odd and even stretches", 257, {{0, a}, {10, b}, {12, c}, {50, a}, {51, b}, {250, c}}},
+      {"a set that is no all-pass", 100, {{0, a}, {40, lowPass}, {41, b}}},
+      {"shorter than the pipeline", 2, {{0, a}, {1, b}}},
+  };
+  for (cascade::Isa isa : {cascade::Isa::Sse2, cascade::Isa::Avx}) {
+    if (!cascade::Supported(isa)) continue;
+    const cascade::Kernels& kernels = cascade::KernelsFor(isa);
+    for (const Case& k : cases) {
+      for (int stages = 1; stages <= kMaxStages; ++stages) {
+        for (bool inPlace : {false, true}) {
+          SCOPED_TRACE(testing::Message() << (isa == cascade::Isa::Avx ? "AVX" : "SSE2") << ", " << k.name << ", "
+                                          << stages << " sections" << (inPlace ? ", in place" : ""));
+          // States that ring from an earlier run.
+          std::array<dsp::biquad::Section, kMaxStages> left{}, right{};
+          for (size_t s = 0; s < kMaxStages; ++s) {
+            left[s] = {c, 0.1 * static_cast<double>(s + 1), -0.05};
+            right[s] = {c, -0.2, 0.03 * static_cast<double>(s + 1)};
+          }
+          std::array<dsp::biquad::Section, kMaxStages> refLeft = left, refRight = right;
+          const std::vector<float> inL = Noise(k.frames), inR = Noise(k.frames, -0.4f);
+          std::vector<float> outL(k.frames), outR(k.frames), bufL = inL, bufR = inR;
+          kernels.switching(left.data(), right.data(), stages, k.sets.data(), k.sets.size(),
+                            inPlace ? bufL.data() : inL.data(), inPlace ? bufR.data() : inR.data(),
+                            inPlace ? bufL.data() : outL.data(), inPlace ? bufR.data() : outR.data(), k.frames);
+          if (inPlace) outL = bufL, outR = bufR;
+          std::vector<float> wantL(k.frames), wantR(k.frames);
+          for (size_t i = 0; i < k.sets.size(); ++i) {
+            const size_t from = k.sets[i].frame, to = i + 1 < k.sets.size() ? k.sets[i + 1].frame : k.frames;
+            for (size_t s = 0; s < kMaxStages; ++s) refLeft[s].Coeffs = refRight[s].Coeffs = k.sets[i].coefficients;
+            kernels.pair(refLeft.data(), refRight.data(), stages, inL.data() + from, inR.data() + from,
+                         wantL.data() + from, wantR.data() + from, to - from);
+          }
+          EXPECT_TRUE(SameBits(outL, wantL));
+          EXPECT_TRUE(SameBits(outR, wantR));
+          for (size_t s = 0; s < kMaxStages; ++s) {
+            EXPECT_EQ(std::bit_cast<uint64_t>(left[s].d0), std::bit_cast<uint64_t>(refLeft[s].d0)) << s;
+            EXPECT_EQ(std::bit_cast<uint64_t>(left[s].d1), std::bit_cast<uint64_t>(refLeft[s].d1)) << s;
+            EXPECT_EQ(std::bit_cast<uint64_t>(right[s].d0), std::bit_cast<uint64_t>(refRight[s].d0)) << s;
+            EXPECT_EQ(std::bit_cast<uint64_t>(right[s].d1), std::bit_cast<uint64_t>(refRight[s].d1)) << s;
+            EXPECT_EQ(std::bit_cast<uint64_t>(left[s].Coeffs.B0), std::bit_cast<uint64_t>(c.B0)) << "left untouched";
+          }
+        }
+      }
+    }
+  }
+}
+
 // The two-lane loop has a shorter form for the coefficients of an all-pass
 // (B2 = 1, A1 = B1, A2 = B0). Coefficients one bit away from that, or of
 // another filter, must still take the full form: each set, on each variant
