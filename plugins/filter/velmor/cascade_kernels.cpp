@@ -384,7 +384,8 @@ struct PackedAllpass {
   const AllpassCoeffs<Lanes>& c;
   PairIo io;
 
-  size_t operator()(State<Lanes> (&s)[N], Lanes (&v)[N], size_t t, size_t end) const {
+  inline __attribute__((always_inline)) size_t operator()(State<Lanes> (&s)[N], Lanes (&v)[N], size_t t,
+                                                         size_t end) const {
     constexpr size_t P = N / 2;
     constexpr size_t fill = N - 1;
     const Quad b0 = join(c.b0, c.b0), b1 = join(c.b1, c.b1);

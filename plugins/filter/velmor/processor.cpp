@@ -354,7 +354,7 @@ bool processor::PlanChanges(std::span<const korvax::process::ParameterChange> ch
       followable &= follow(changes[i], shadow);
     }
     if (shadow.frequency != heard.frequency || shadow.cc70 != heard.cc70 || shadow.bandwidth != heard.bandwidth ||
-        stagesFor(shadow.order) != stagesFor(heard.order)) {
+        (shadow.order != heard.order && stagesFor(shadow.order) != stagesFor(heard.order))) {
       followable &= followed.count < followedChanges::kCapacity;
       if (followable) followed.points[followed.count++] = {offset, shadow};
       heard = shadow;
@@ -494,7 +494,7 @@ std::unique_ptr<korvax::plugin::EditorView> processor::CreateEditor(korvax::plug
 }
 
 processor::DesignState processor::Design() const {
-  return {frequency, bandwidth, stages, channels[0][0].Coeffs, designs};
+  return {frequency, bandwidth, stages, design, designs};
 }
 
 processor::Steering processor::steer(uint32_t id, double normalized) const {
@@ -597,18 +597,23 @@ void processor::refreshFrom(const refreshInputs& now, bool force) {
   }
   frequency = t.frequency;
   bandwidth = t.bandwidth;
-  dsp::biquad::Coefficients coefficients;
   if (planned != nullptr) {
-    coefficients = planned->coefficients;
+    design = planned->coefficients;
   } else {
-    coefficients = designFor(t, angle);
+    design = designFor(t, angle);
     ++designs;
   }
+  sectionsCarryDesign = false;
+}
+
+void processor::installDesign() {
+  if (sectionsCarryDesign) return;
   for (Sections& sections : channels) {
     for (dsp::biquad::Section& s : sections) {
-      s.Coeffs = coefficients;
+      s.Coeffs = design;
     }
   }
+  sectionsCarryDesign = true;
 }
 
 void processor::ProcessAudio(korvax::process::Context& ctx) {
@@ -647,7 +652,7 @@ void processor::ProcessAudio(korvax::process::Context& ctx) {
       return;
     }
     if (count == 0) runFrom = from, runStages = stages;
-    sets[count++] = {from - runFrom, channels[0][0].Coeffs};
+    sets[count++] = {from - runFrom, design};
   };
   const refreshInputs* next = &followed.start;
   size_t from = 0;
@@ -662,9 +667,11 @@ void processor::ProcessAudio(korvax::process::Context& ctx) {
   }
   stretch(*next, from, n);
   flush(n);
+  installDesign();
 }
 
 void processor::render(const korvax::process::Context& ctx, size_t from, size_t to) {
+  installDesign();
   const size_t n = to - from;
   const size_t first = filterPair(*kernels, channels, stages, ctx, from, to) ? 2 : 0;
   for (size_t c = first; c < ctx.Output.size(); ++c) {

@@ -103,6 +103,12 @@ class processor final : public korvax::plugin::Processor,
   double frequency = 0;
   double bandwidth = 0;
   int stages = 0;
+  // The coefficients every section takes, copied into them only when a
+  // loop that reads them runs: a block that follows its changes designs
+  // many and runs on them from a list.
+  dsp::biquad::Coefficients design;
+  bool sectionsCarryDesign = false;
+  void installDesign();
   uint64_t designs = 0;
 
   // The normalised values the last refresh read (Frequency, CC 70, Order,
