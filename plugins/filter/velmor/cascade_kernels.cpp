@@ -379,47 +379,21 @@ Lanes high(Quad q) { return __builtin_shufflevector(q, q, 2, 3); }
 // half-register shuffle, off the recurrence. Only for four sections: below
 // that the one-section form is as fast or faster.
 template <size_t N>
-struct PackedAllpass {
+struct PackedStates {
   static_assert(N % 2 == 0);
-  const AllpassCoeffs<Lanes>& c;
-  PairIo io;
+  static constexpr size_t P = N / 2;
+  Quad d0[P], d1[P], w[P];  // w[p]: what pack p put out last: v[2p + 1], v[2p + 2]
 
-  inline __attribute__((always_inline)) size_t operator()(State<Lanes> (&s)[N], Lanes (&v)[N], size_t t,
-                                                         size_t end) const {
-    constexpr size_t P = N / 2;
-    constexpr size_t fill = N - 1;
-    const Quad b0 = join(c.b0, c.b0), b1 = join(c.b1, c.b1);
-    Quad d0[P], d1[P], w[P];  // w[p]: what pack p put out last: v[2p + 1], v[2p + 2]
+  inline __attribute__((always_inline)) PackedStates(const State<Lanes> (&s)[N], const Lanes (&v)[N]) {
     upTo<P>([&](auto p) {
       d0[p] = join(s[2 * p].d0, s[2 * p + 1].d0);
       d1[p] = join(s[2 * p].d1, s[2 * p + 1].d1);
       // v[N] would be the last output, which nothing reads.
       w[p] = join(v[2 * p + 1], 2 * p + 2 < N ? v[2 * p + 2] : Lanes{});
     });
-    const auto iterate = [&](Lanes x) {
-      Quad in[P];
-      upTo<P>([&](auto p) {
-        if constexpr (p == 0) {
-          in[0] = join(x, low(w[0]));
-        } else {
-          in[p] = __builtin_shufflevector(w[p - 1], w[p], 2, 3, 4, 5);
-        }
-      });
-      upTo<P>([&](auto p) {
-        const Quad y = b0 * in[p] + d0[p];
-        d0[p] = (b1 * in[p] - b1 * y) + d1[p];
-        d1[p] = in[p] - b0 * y;
-        w[p] = y;
-      });
-      return high(w[P - 1]);
-    };
-    for (; t + 1 < end; t += 2) {
-      Lanes x0, x1;
-      io.readTwo(t, x0, x1);
-      const Lanes y0 = iterate(x0);
-      const Lanes y1 = iterate(x1);
-      io.writeTwo(t - fill, y0, y1);
-    }
+  }
+
+  inline __attribute__((always_inline)) void store(State<Lanes> (&s)[N], Lanes (&v)[N]) const {
     upTo<P>([&](auto p) {
       s[2 * p] = {low(d0[p]), low(d1[p])};
       s[2 * p + 1] = {high(d0[p]), high(d1[p])};
@@ -428,9 +402,105 @@ struct PackedAllpass {
         v[2 * p + 2] = high(w[p]);
       }
     });
+  }
+
+  // One iteration, pack p with the coefficients b0(p), b1(p); returns the
+  // sample leaving the last section.
+  template <typename B0, typename B1>
+  inline __attribute__((always_inline)) Lanes iterate(B0 b0, B1 b1, Lanes x) {
+    Quad in[P];
+    upTo<P>([&](auto p) {
+      if constexpr (p == 0) {
+        in[0] = join(x, low(w[0]));
+      } else {
+        in[p] = __builtin_shufflevector(w[p - 1], w[p], 2, 3, 4, 5);
+      }
+    });
+    upTo<P>([&](auto p) {
+      const Quad y = b0(p) * in[p] + d0[p];
+      d0[p] = (b1(p) * in[p] - b1(p) * y) + d1[p];
+      d1[p] = in[p] - b0(p) * y;
+      w[p] = y;
+    });
+    return high(w[P - 1]);
+  }
+};
+
+template <size_t N>
+struct PackedAllpass {
+  const AllpassCoeffs<Lanes>& c;
+  PairIo io;
+
+  inline __attribute__((always_inline)) size_t operator()(State<Lanes> (&s)[N], Lanes (&v)[N], size_t t,
+                                                         size_t end) const {
+    constexpr size_t fill = N - 1;
+    const Quad b0 = join(c.b0, c.b0), b1 = join(c.b1, c.b1);
+    const auto b0s = [&](auto) { return b0; };
+    const auto b1s = [&](auto) { return b1; };
+    PackedStates<N> q(s, v);
+    for (; t + 1 < end; t += 2) {
+      Lanes x0, x1;
+      io.readTwo(t, x0, x1);
+      const Lanes y0 = q.iterate(b0s, b1s, x0);
+      const Lanes y1 = q.iterate(b0s, b1s, x1);
+      io.writeTwo(t - fill, y0, y1);
+    }
+    q.store(s, v);
     return t;
   }
 };
+
+// The packed iterations across stretches and the switches between them,
+// from `at` (where stretch i's steady part starts) for as long as each next
+// stretch, like the ones before it, is at least N - 1 frames long: at a
+// switch's u-th iteration sections 0..u take the new set, each pack's
+// halves their own section's. Returns the stretch it stopped in; `at` is
+// then that stretch's end.
+template <size_t N>
+size_t packedStretches(const AllpassCoeffs<Lanes>* sets, const size_t* starts, size_t count,
+                       size_t frames, State<Lanes> (&s)[N], Lanes (&v)[N], PairIo io, size_t& at,
+                       size_t i) {
+  constexpr size_t fill = N - 1;
+  const auto length = [&](size_t k) { return (k + 1 < count ? starts[k + 1] : frames) - starts[k]; };
+  PackedStates<N> q(s, v);
+  size_t t = at;  // a local the loop keeps in a register
+  for (;; ++i) {
+    const size_t end = i + 1 < count ? starts[i + 1] : frames;
+    const Quad b0 = join(sets[i].b0, sets[i].b0), b1 = join(sets[i].b1, sets[i].b1);
+    const auto b0s = [&](auto) { return b0; };
+    const auto b1s = [&](auto) { return b1; };
+    for (; t + 1 < end; t += 2) {
+      Lanes x0, x1;
+      io.readTwo(t, x0, x1);
+      const Lanes y0 = q.iterate(b0s, b1s, x0);
+      const Lanes y1 = q.iterate(b0s, b1s, x1);
+      io.writeTwo(t - fill, y0, y1);
+    }
+    if (t < end) {
+      io.write(t - fill, q.iterate(b0s, b1s, io.read(t)));
+      ++t;
+    }
+    if (i + 1 == count || length(i) < fill || length(i + 1) < fill) break;
+    const AllpassCoeffs<Lanes>& before = sets[i];
+    const AllpassCoeffs<Lanes>& after = sets[i + 1];
+    upTo<fill>([&](auto u) {
+      const auto half = [&](auto k, const Lanes& a, const Lanes& b) { return k <= u ? a : b; };
+      const auto b0u = [&](auto p) {
+        return join(half(std::integral_constant<size_t, 2 * p>{}, after.b0, before.b0),
+                    half(std::integral_constant<size_t, 2 * p + 1>{}, after.b0, before.b0));
+      };
+      const auto b1u = [&](auto p) {
+        return join(half(std::integral_constant<size_t, 2 * p>{}, after.b1, before.b1),
+                    half(std::integral_constant<size_t, 2 * p + 1>{}, after.b1, before.b1));
+      };
+      io.write(t + u - fill, q.iterate(b0u, b1u, io.read(t + u)));
+    });
+    t += fill;
+  }
+  q.store(s, v);
+  at = t;
+  return i;
+}
 #endif
 
 // One channel, a sample at a time.
@@ -551,7 +621,7 @@ void pair(dsp::biquad::Section* left, dsp::biquad::Section* right, int stages, c
 template <size_t N>
 inline __attribute__((always_inline)) size_t steadyRun(const AllpassCoeffs<Lanes>& c,
                                                        State<Lanes> (&s)[N], Lanes (&v)[N],
-                                                       const PairIo& io, size_t t, size_t end) {
+                                                       PairIo io, size_t t, size_t end) {
   constexpr size_t fill = N - 1;
   const auto full = [&](Lanes x) {
     if constexpr (N == 1) {
@@ -596,7 +666,7 @@ inline __attribute__((always_inline)) size_t steadyRun(const AllpassCoeffs<Lanes
 // sample, from the last one down, looking its set up.
 template <size_t N>
 void switchingPipeline(const AllpassCoeffs<Lanes>* sets, const size_t* starts, size_t count,
-                       State<Lanes> (&s)[N], const PairIo& io, size_t frames) {
+                       State<Lanes> (&s)[N], PairIo io, size_t frames) {
   constexpr size_t fill = N - 1;
   Lanes v[N] = {};
   size_t at[N] = {};  // the set section k is in, or one before it
@@ -626,6 +696,13 @@ void switchingPipeline(const AllpassCoeffs<Lanes>* sets, const size_t* starts, s
     const size_t end = i + 1 < count ? starts[i + 1] : frames;
     for (; t < starts[i] + fill && t < total; ++t) edge(t);
     if (t >= end) continue;
+#ifdef __AVX__
+    if constexpr (N == 4) {
+      i = packedStretches<N>(sets, starts, count, frames, s, v, io, t, i);
+      for (size_t& a : at) a = i;
+      continue;
+    }
+#endif
     t = steadyRun<N>(sets[i], s, v, io, t, end);
     for (size_t& a : at) a = i;
     if (i + 1 < count && length(i) >= fill && length(i + 1) >= fill) {
@@ -662,7 +739,7 @@ void switchingPipeline(const AllpassCoeffs<Lanes>* sets, const size_t* starts, s
 
 template <size_t N>
 void switchingStages(dsp::biquad::Section* left, dsp::biquad::Section* right,
-                     const CoefficientsFrom* sets, size_t count, const PairIo& io, size_t frames) {
+                     const CoefficientsFrom* sets, size_t count, PairIo io, size_t frames) {
   constexpr size_t kMaxSets = 64;
   bool allpass = count <= kMaxSets;
   for (size_t i = 0; i < count && allpass; ++i) allpass = isAllpass(sets[i].coefficients);

@@ -963,6 +963,7 @@ TEST(CascadeTest, TheSwitchingLoopSoundsAsTheRunCutAtItsSwitches) {
       {"at the last frame", 100, {{0, a}, {99, b}}},
       {"every frame", 7, {{0, a}, {1, b}, {2, c}, {3, a}, {4, b}, {5, c}, {6, a}}},
       {"spread, odd and even stretches", 257, {{0, a}, {10, b}, {12, c}, {50, a}, {51, b}, {250, c}}},
+      {"one after another, 3 frames apart at the least", 100, {{0, a}, {20, b}, {23, c}, {60, a}, {64, b}}},
       {"a set that is no all-pass", 100, {{0, a}, {40, lowPass}, {41, b}}},
       {"shorter than the pipeline", 2, {{0, a}, {1, b}}},
   };
