@@ -257,10 +257,11 @@ void componentImpl::processSampleAccurate(process::Context& ctx, NoteOutput* not
 
 void componentImpl::processFollowingChanges(process::Context& ctx, std::span<const process::ParameterChange> changes,
                                             NoteOutput* notes) {
-  for (size_t i = 0; i < changes.size(); ++i) {
-    observe("IAudioProcessor.process.parameter", changes[i].ParamID, changes[i].SampleOffset, 0, changes[i].Value);
-    applyParameterChanges(ctx, changes.subspan(i, 1));
+  // Traced in the order the cut block traces them.
+  for (const process::ParameterChange& change : changes) {
+    observe("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
   }
+  applyParameterChanges(ctx, changes);
   publishInputEvents(ctx, 0, ctx.NumSamples());
   processor_->ProcessAudio(ctx);
   sendOutputNotes(ctx, notes, 0);
