@@ -1,0 +1,542 @@
+// The loops of one code variant, shared by its two units: cascade_kernels.cpp
+// (the plain and channel entries) and cascade_switching.cpp (the switching
+// entry), kept apart so that the switching loop's instantiations leave the
+// compiler's choices for the plain loops as they are. VELMOR_CASCADE_ISA
+// names the namespace (sse2 or avx) and the compiler flags choose the
+// instruction set. Nothing here may be emitted as a shared inline symbol, or
+// the linker could hand the AVX copy to SSE2 callers: everything lives in an
+// unnamed namespace and no library template or inline function is
+// instantiated.
+#pragma once
+
+#include "plugins/filter/velmor/cascade.h"
+
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#ifndef VELMOR_CASCADE_ISA
+#error "VELMOR_CASCADE_ISA must name the code variant"
+#endif
+
+namespace velmor::cascade::VELMOR_CASCADE_ISA {
+
+namespace {
+
+typedef double Lanes __attribute__((vector_size(16)));
+typedef float Floats __attribute__((vector_size(16)));
+
+template <typename T>
+struct Coeffs {
+  T b0, b1, b2, a1, a2;
+};
+
+template <typename T>
+struct State {
+  T d0, d1;
+};
+
+// An all-pass section as the designs make it: B2 is 1, A1 is B1 and A2 is
+// B0, to the bit. Two coefficients instead of five leave the registers to
+// the states, and 1 · x is x, so one multiplication per step goes.
+template <typename T>
+struct AllpassCoeffs {
+  T b0, b1;
+};
+
+bool sameBits(double a, double b) {
+  return __builtin_bit_cast(uint64_t, a) == __builtin_bit_cast(uint64_t, b);
+}
+
+bool isAllpass(const dsp::biquad::Coefficients& c) {
+  return sameBits(c.B2, 1.0) && sameBits(c.A1, c.B1) && sameBits(c.A2, c.B0);
+}
+
+// f(0), f(1), ..., f(N - 1) with compile-time indices.
+template <size_t N, typename F>
+inline __attribute__((always_inline)) void upTo(F f) {
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (f(std::integral_constant<size_t, I>{}), ...);
+  }(std::make_index_sequence<N>{});
+}
+
+// f(N - 1), ..., f(1), f(0).
+template <size_t N, typename F>
+inline __attribute__((always_inline)) void downFrom(F f) {
+  upTo<N>([&](auto i) { f(std::integral_constant<size_t, N - 1 - i>{}); });
+}
+
+// Exactly the operations of Section::ProcessSample, lane by lane; our own copy so that
+// states and coefficients stay in registers for the whole run.
+template <typename T>
+inline T step(const Coeffs<T>& c, State<T>& s, T x) {
+  const T y = c.b0 * x + s.d0;
+  s.d0 = (c.b1 * x - c.a1 * y) + s.d1;
+  s.d1 = c.b2 * x - c.a2 * y;
+  return y;
+}
+
+// The same operations with an all-pass's coefficients, b2 · x written as x.
+template <typename T>
+inline T step(const AllpassCoeffs<T>& c, State<T>& s, T x) {
+  T y = c.b0 * x + s.d0;
+  s.d0 = (c.b1 * x - c.b1 * y) + s.d1;
+  s.d1 = x - c.b0 * y;
+  // Hidden from the optimiser: it would take the next section's b0 · x from
+  // this b0 · y, and the product kept for it would push states out of the
+  // registers, some onto the recurrence.
+  asm("" : "+x"(y));
+  return y;
+}
+
+// Iteration t feeds sample t to section 0 while section k works on sample
+// t - k, so one iteration's N steps are independent and only each section's
+// own recurrence is serial. The first and last N - 1 iterations fill and
+// drain the pipeline with the sections that have a sample; their loops are
+// unrolled at compile time, so they cost no more than the steps they do.
+// The iterations in between go two at a time, so that `io` can convert two
+// samples per instruction: io.read(t) and io.write(j, y) move one sample,
+// io.readTwo(t, x0, x1) and io.writeTwo(j, y0, y1) samples t, t + 1 and
+// j, j + 1. Inputs at or beyond inFrames are silence. Output sample j is
+// written at iteration j + N - 1 or later, after input j was read:
+// in-place buffers work. Needs frames >= N - 1. steady(s, v, t, end) may
+// take over iterations t, t + 1, ... before end (all inputs present), in
+// the same order of reads and writes, and returns where it stopped.
+template <size_t N, typename T, typename CoeffsOf, typename Io, typename Steady>
+inline __attribute__((always_inline)) void pipeline(CoeffsOf coeffs, State<T> (&s)[N],
+                                                    size_t inFrames, size_t frames, Io io,
+                                                    Steady steady) {
+  T v[N];  // v[k]: the sample waiting for section k
+  const auto input = [&](size_t t) { return t < inFrames ? io.read(t) : T{}; };
+  constexpr size_t fill = N - 1;
+
+  // Fill: at iteration t sections 0..t have a sample, taken from the last
+  // section down so that each consumes its waiting sample before the
+  // section in front of it replaces it.
+  upTo<fill>([&](auto t) {
+    downFrom<t + 1>([&](auto k) {
+      if constexpr (k == 0) {
+        v[1] = step(coeffs(k), s[k], input(t));
+      } else {
+        v[k + 1] = step(coeffs(k), s[k], v[k]);
+      }
+    });
+  });
+
+  // All sections have a sample; from the last one down, as in the fill.
+  // Returns the sample leaving the last section.
+  const auto full = [&](T x) {
+    if constexpr (N == 1) {
+      return step(coeffs(0), s[0], x);
+    } else {
+      const T y = step(coeffs(N - 1), s[N - 1], v[N - 1]);
+      downFrom<N - 1>([&](auto k) {
+        if constexpr (k == 0) {
+          v[1] = step(coeffs(k), s[k], x);
+        } else {
+          v[k + 1] = step(coeffs(k), s[k], v[k]);
+        }
+      });
+      return y;
+    }
+  };
+  const size_t readEnd = inFrames < fill ? fill : (inFrames < frames ? inFrames : frames);
+  size_t t = steady(s, v, fill, readEnd);
+  for (; t + 1 < readEnd; t += 2) {
+    T x0, x1;
+    io.readTwo(t, x0, x1);
+    const T y0 = full(x0);
+    const T y1 = full(x1);
+    io.writeTwo(t - fill, y0, y1);
+  }
+  for (; t < readEnd; ++t) {
+    io.write(t - fill, full(io.read(t)));
+  }
+  for (; t < frames; ++t) {
+    io.write(t - fill, full(T{}));
+  }
+
+  // Drain: u iterations after the last input, sections u + 1..N - 1 still
+  // hold a sample.
+  upTo<fill>([&](auto u) {
+    downFrom<N - u - 1>([&](auto i) {
+      constexpr size_t k = i + u + 1;
+      const T y = step(coeffs(k), s[k], v[k]);
+      if constexpr (k + 1 < N) {
+        v[k + 1] = y;
+      } else {
+        io.write(frames + u - k, y);
+      }
+    });
+  });
+}
+
+// Left and right samples as the two lanes. Two frames at a time take one
+// conversion per channel each way: cvtps2pd and cvtpd2ps round as their
+// one-sample forms do.
+struct PairIo {
+  const float* inL;
+  const float* inR;
+  float* outL;
+  float* outR;
+
+  Lanes read(size_t t) const { return Lanes{inL[t], inR[t]}; }
+
+  void write(size_t j, Lanes y) const {
+    outL[j] = static_cast<float>(y[0]);
+    outR[j] = static_cast<float>(y[1]);
+  }
+
+  void readTwo(size_t t, Lanes& x0, Lanes& x1) const {
+    const Lanes left = __builtin_ia32_cvtps2pd(twoFloats(inL + t));
+    const Lanes right = __builtin_ia32_cvtps2pd(twoFloats(inR + t));
+    x0 = __builtin_shufflevector(left, right, 0, 2);
+    x1 = __builtin_shufflevector(left, right, 1, 3);
+  }
+
+  void writeTwo(size_t j, Lanes y0, Lanes y1) const {
+    storeTwoFloats(outL + j, __builtin_ia32_cvtpd2ps(__builtin_shufflevector(y0, y1, 0, 2)));
+    storeTwoFloats(outR + j, __builtin_ia32_cvtpd2ps(__builtin_shufflevector(y0, y1, 1, 3)));
+  }
+
+  // Two floats to and from the low half of a register, moved as one 64-bit
+  // word: a narrower copy would go through the stack.
+  static Floats twoFloats(const float* p) {
+    double word;
+    __builtin_memcpy(&word, p, sizeof word);
+    return reinterpret_cast<Floats>(Lanes{word, 0.0});
+  }
+
+  static void storeTwoFloats(float* p, Floats f) {
+    const double word = reinterpret_cast<Lanes>(f)[0];
+    __builtin_memcpy(p, &word, sizeof word);
+  }
+};
+
+// The pipeline's own loop for every iteration.
+struct NoSteady {
+  template <typename S, typename V>
+  size_t operator()(S&, V&, size_t t, size_t) const {
+    return t;
+  }
+};
+
+#ifndef __AVX__
+// The four-section all-pass iterations of the plain build, with the
+// registers chosen by hand. Two-operand SSE2 needs a copy for every product
+// whose operand lives on, and the compiler's schedule and register choice
+// for the 16 multiplications, 16 additions and their copies per frame kept
+// the loop 17 % above the dependency chain. Here the 14 values that pass
+// from frame to frame stay in registers, and each frame first runs the four
+// sections' recurrences (y = b0·x + d0, b1·y, b1·x - b1·y, + d1) and only
+// then the work off them (d1 = x - b0·y, the output), so that the additions
+// of the chains find the adders free. The operations are those of step(),
+// one for one (addition commutes bit for bit).
+//
+// The section k + 1 takes section k's y of the frame before, so b1·x of
+// sections 1-3 is section k's b1·y, kept: the same product on the same
+// value. A frame's results land in other registers than its inputs came
+// from; velmor_frames hands the next frame its registers in the new order,
+// and after 10 frames every value is back where it started. At a frame's
+// start: r0-r3 d0 of sections 0-3, r4-r7 their d1, r8-r10 the samples
+// waiting for sections 1-3, r11-r13 their b1·x; r14 and r15 are free.
+struct WrittenOutAllpass4 {
+  const AllpassCoeffs<Lanes>& c;
+  PairIo io;
+
+  size_t operator()(State<Lanes> (&s)[4], Lanes (&v)[4], size_t t, size_t end) const {
+    constexpr size_t fill = 3, frames = 10;
+    size_t groups = (end - t) / frames;
+    if (groups == 0) return t;
+    alignas(16) const Lanes b[2] = {c.b0, c.b1};
+    alignas(16) Lanes r[14] = {s[0].d0, s[1].d0, s[2].d0, s[3].d0, s[0].d1,     s[1].d1,     s[2].d1,
+                               s[3].d1, v[1],    v[2],    v[3],    c.b1 * v[1], c.b1 * v[2], c.b1 * v[3]};
+    const float* inL = io.inL + t;
+    const float* inR = io.inR + t;
+    float* outL = io.outL + (t - fill);
+    float* outR = io.outR + (t - fill);
+    asm volatile(
+        ".macro velmor_frame off, r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12, r13, r14, r15\n"
+        // The frame's input pair, converted: section 0's x (r14).
+        "  movss \\off(%[inL]), \\r14\n"
+        "  movss \\off(%[inR]), \\r15\n"
+        "  unpcklps \\r15, \\r14\n"
+        "  cvtps2pd \\r14, \\r14\n"
+        // Section 3: y = b0·x + d0 (r15), b1·y (r3), d0 = (b1·x - b1·y) + d1 (r13).
+        "  movapd \\r10, \\r15\n"
+        "  mulpd (%[b]), \\r15\n"
+        "  addpd \\r3, \\r15\n"
+        "  movapd \\r15, \\r3\n"
+        "  mulpd 16(%[b]), \\r3\n"
+        "  subpd \\r3, \\r13\n"
+        "  addpd \\r7, \\r13\n"
+        // Section 2: y (r7), b1·y (r2), d0 (r12).
+        "  movapd \\r9, \\r7\n"
+        "  mulpd (%[b]), \\r7\n"
+        "  addpd \\r2, \\r7\n"
+        "  movapd \\r7, \\r2\n"
+        "  mulpd 16(%[b]), \\r2\n"
+        "  subpd \\r2, \\r12\n"
+        "  addpd \\r6, \\r12\n"
+        // Section 1: y (r6), b1·y (r1), d0 (r11).
+        "  movapd \\r8, \\r6\n"
+        "  mulpd (%[b]), \\r6\n"
+        "  addpd \\r1, \\r6\n"
+        "  movapd \\r6, \\r1\n"
+        "  mulpd 16(%[b]), \\r1\n"
+        "  subpd \\r1, \\r11\n"
+        "  addpd \\r5, \\r11\n"
+        // Off the chains: section 3's d1 = x - b0·y (r10), and its y out.
+        "  movapd \\r15, \\r5\n"
+        "  mulpd (%[b]), \\r5\n"
+        "  subpd \\r5, \\r10\n"
+        "  cvtpd2ps \\r15, \\r15\n"
+        "  movss \\r15, \\off(%[outL])\n"
+        "  shufps $1, \\r15, \\r15\n"
+        "  movss \\r15, \\off(%[outR])\n"
+        // Section 0: b1·x (r5), y (r3), b1·y (r15), d0 (r5).
+        "  movapd \\r14, \\r5\n"
+        "  mulpd 16(%[b]), \\r5\n"
+        "  movapd \\r14, \\r3\n"
+        "  mulpd (%[b]), \\r3\n"
+        "  addpd \\r0, \\r3\n"
+        "  movapd \\r3, \\r15\n"
+        "  mulpd 16(%[b]), \\r15\n"
+        "  subpd \\r15, \\r5\n"
+        "  addpd \\r4, \\r5\n"
+        // Off the chains: d1 of sections 2 (r9), 1 (r8) and 0 (r14).
+        "  movapd \\r7, \\r0\n"
+        "  mulpd (%[b]), \\r0\n"
+        "  subpd \\r0, \\r9\n"
+        "  movapd \\r6, \\r4\n"
+        "  mulpd (%[b]), \\r4\n"
+        "  subpd \\r4, \\r8\n"
+        "  movapd \\r3, \\r0\n"
+        "  mulpd (%[b]), \\r0\n"
+        "  subpd \\r0, \\r14\n"
+        ".endm\n"
+        ".macro velmor_frames off, count, r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12, r13, r14, r15\n"
+        "  velmor_frame \\off, \\r0, \\r1, \\r2, \\r3, \\r4, \\r5, \\r6, \\r7, \\r8, \\r9, \\r10, \\r11, \\r12, \\r13, \\r14, \\r15\n"
+        "  .if \\count > 1\n"
+        "  velmor_frames (\\off + 4), (\\count - 1), \\r5, \\r11, \\r12, \\r13, \\r14, \\r8, \\r9, \\r10, \\r3, \\r6, \\r7, \\r15, \\r1, \\r2, \\r4, \\r0\n"
+        "  .endif\n"
+        ".endm\n"
+        "movapd 0(%[r]), %%xmm0\n"
+        "movapd 16(%[r]), %%xmm1\n"
+        "movapd 32(%[r]), %%xmm2\n"
+        "movapd 48(%[r]), %%xmm3\n"
+        "movapd 64(%[r]), %%xmm4\n"
+        "movapd 80(%[r]), %%xmm5\n"
+        "movapd 96(%[r]), %%xmm6\n"
+        "movapd 112(%[r]), %%xmm7\n"
+        "movapd 128(%[r]), %%xmm8\n"
+        "movapd 144(%[r]), %%xmm9\n"
+        "movapd 160(%[r]), %%xmm10\n"
+        "movapd 176(%[r]), %%xmm11\n"
+        "movapd 192(%[r]), %%xmm12\n"
+        "movapd 208(%[r]), %%xmm13\n"
+        "1:\n"
+        "velmor_frames 0, 10, %%xmm0, %%xmm1, %%xmm2, %%xmm3, %%xmm4, %%xmm5, %%xmm6, %%xmm7, %%xmm8, %%xmm9, %%xmm10, %%xmm11, %%xmm12, %%xmm13, %%xmm14, %%xmm15\n"
+        "add $40, %[inL]\n"
+        "add $40, %[inR]\n"
+        "add $40, %[outL]\n"
+        "add $40, %[outR]\n"
+        "dec %[groups]\n"
+        "jnz 1b\n"
+        "movapd %%xmm0, 0(%[r])\n"
+        "movapd %%xmm1, 16(%[r])\n"
+        "movapd %%xmm2, 32(%[r])\n"
+        "movapd %%xmm3, 48(%[r])\n"
+        "movapd %%xmm4, 64(%[r])\n"
+        "movapd %%xmm5, 80(%[r])\n"
+        "movapd %%xmm6, 96(%[r])\n"
+        "movapd %%xmm7, 112(%[r])\n"
+        "movapd %%xmm8, 128(%[r])\n"
+        "movapd %%xmm9, 144(%[r])\n"
+        "movapd %%xmm10, 160(%[r])\n"
+        "movapd %%xmm11, 176(%[r])\n"
+        "movapd %%xmm12, 192(%[r])\n"
+        "movapd %%xmm13, 208(%[r])\n"
+        ".purgem velmor_frames\n"
+        ".purgem velmor_frame\n"
+        : [inL] "+r"(inL), [inR] "+r"(inR), [outL] "+r"(outL), [outR] "+r"(outR), [groups] "+r"(groups)
+        : [b] "r"(b), [r] "r"(r)
+        : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",
+          "xmm12", "xmm13", "xmm14", "xmm15", "memory", "cc");
+    for (size_t k = 0; k < 4; ++k) s[k] = {r[k], r[4 + k]};
+    for (size_t k = 1; k < 4; ++k) v[k] = r[7 + k];
+    return static_cast<size_t>(inL - io.inL);
+  }
+};
+#endif
+
+#ifdef __AVX__
+typedef double Quad __attribute__((vector_size(32)));
+
+Quad join(Lanes lo, Lanes hi) { return __builtin_shufflevector(lo, hi, 0, 1, 2, 3); }
+Lanes low(Quad q) { return __builtin_shufflevector(q, q, 0, 1); }
+Lanes high(Quad q) { return __builtin_shufflevector(q, q, 2, 3); }
+
+// The all-pass iterations with two sections to a 256-bit register: section
+// 2p in the low half of pack p, section 2p + 1 in the high half. Each pack's
+// step does both sections' operations at once, lane by lane, so the
+// additions and multiplications per frame halve and the recurrences wait
+// less for the pipes; what passes from one section to the next moves by a
+// half-register shuffle, off the recurrence. Only for four sections: below
+// that the one-section form is as fast or faster.
+template <size_t N>
+struct PackedAllpass {
+  static_assert(N % 2 == 0);
+  const AllpassCoeffs<Lanes>& c;
+  PairIo io;
+
+  size_t operator()(State<Lanes> (&s)[N], Lanes (&v)[N], size_t t, size_t end) const {
+    constexpr size_t P = N / 2;
+    constexpr size_t fill = N - 1;
+    const Quad b0 = join(c.b0, c.b0), b1 = join(c.b1, c.b1);
+    Quad d0[P], d1[P], w[P];  // w[p]: what pack p put out last: v[2p + 1], v[2p + 2]
+    upTo<P>([&](auto p) {
+      d0[p] = join(s[2 * p].d0, s[2 * p + 1].d0);
+      d1[p] = join(s[2 * p].d1, s[2 * p + 1].d1);
+      // v[N] would be the last output, which nothing reads.
+      w[p] = join(v[2 * p + 1], 2 * p + 2 < N ? v[2 * p + 2] : Lanes{});
+    });
+    const auto iterate = [&](Lanes x) {
+      Quad in[P];
+      upTo<P>([&](auto p) {
+        if constexpr (p == 0) {
+          in[0] = join(x, low(w[0]));
+        } else {
+          in[p] = __builtin_shufflevector(w[p - 1], w[p], 2, 3, 4, 5);
+        }
+      });
+      upTo<P>([&](auto p) {
+        const Quad y = b0 * in[p] + d0[p];
+        d0[p] = (b1 * in[p] - b1 * y) + d1[p];
+        d1[p] = in[p] - b0 * y;
+        w[p] = y;
+      });
+      return high(w[P - 1]);
+    };
+    for (; t + 1 < end; t += 2) {
+      Lanes x0, x1;
+      io.readTwo(t, x0, x1);
+      const Lanes y0 = iterate(x0);
+      const Lanes y1 = iterate(x1);
+      io.writeTwo(t - fill, y0, y1);
+    }
+    upTo<P>([&](auto p) {
+      s[2 * p] = {low(d0[p]), low(d1[p])};
+      s[2 * p + 1] = {high(d0[p]), high(d1[p])};
+      v[2 * p + 1] = low(w[p]);
+      if constexpr (2 * p + 2 < N) {
+        v[2 * p + 2] = high(w[p]);
+      }
+    });
+    return t;
+  }
+};
+#endif
+
+// One channel, a sample at a time.
+struct ChannelIo {
+  const float* in;
+  float* out;
+
+  double read(size_t t) const { return static_cast<double>(in[t]); }
+  void write(size_t j, double y) const { out[j] = static_cast<float>(y); }
+
+  void readTwo(size_t t, double& x0, double& x1) const {
+    x0 = read(t);
+    x1 = read(t + 1);
+  }
+
+  void writeTwo(size_t j, double y0, double y1) const {
+    write(j, y0);
+    write(j + 1, y1);
+  }
+};
+
+// Sample after sample through all sections: the order of reads and writes
+// of the plain definition, for an output that overlaps its input at an
+// offset (then a write may change an input sample not yet read) and for
+// runs too short to fill the pipeline.
+void channelInOrder(dsp::biquad::Section* sections, int stages, const float* in, size_t inFrames,
+                    float* out, size_t frames) {
+  for (size_t j = 0; j < frames; ++j) {
+    double v = j < inFrames ? static_cast<double>(in[j]) : 0.0;
+    for (int k = 0; k < stages; ++k) {
+      dsp::biquad::Section& s = sections[k];
+      const double y = s.Coeffs.B0 * v + s.d0;
+      s.d0 = (s.Coeffs.B1 * v - s.Coeffs.A1 * y) + s.d1;
+      s.d1 = s.Coeffs.B2 * v - s.Coeffs.A2 * y;
+      v = y;
+    }
+    out[j] = static_cast<float>(v);
+  }
+}
+
+// Both channels' states in the lanes for one run of the pipeline, with the
+// coefficients `c`, and back.
+template <size_t N, typename C>
+void pairPipeline(const C& c, dsp::biquad::Section* left, dsp::biquad::Section* right,
+                  const PairIo& io, size_t frames) {
+  State<Lanes> s[N];
+  for (size_t k = 0; k < N; ++k) {
+    s[k].d0 = Lanes{left[k].d0, right[k].d0};
+    s[k].d1 = Lanes{left[k].d1, right[k].d1};
+  }
+  const auto steady = [&] {
+#ifdef __AVX__
+    if constexpr (N == 4 && std::is_same_v<C, AllpassCoeffs<Lanes>>) {
+      return PackedAllpass<N>{c, io};
+    } else {
+      return NoSteady{};
+    }
+#else
+    if constexpr (N == 4 && std::is_same_v<C, AllpassCoeffs<Lanes>>) {
+      return WrittenOutAllpass4{c, io};
+    } else {
+      return NoSteady{};
+    }
+#endif
+  };
+  pipeline<N, Lanes>([&c](size_t) -> const C& { return c; }, s, frames, frames, io, steady());
+  for (size_t k = 0; k < N; ++k) {
+    left[k].d0 = s[k].d0[0];
+    right[k].d0 = s[k].d0[1];
+    left[k].d1 = s[k].d1[0];
+    right[k].d1 = s[k].d1[1];
+  }
+}
+
+template <size_t N>
+void pairStages(dsp::biquad::Section* left, dsp::biquad::Section* right, const float* inL,
+                const float* inR, float* outL, float* outR, size_t frames) {
+  if (frames < N - 1) {
+    // Too short to fill the pipeline; the channels are independent.
+    channelInOrder(left, N, inL, frames, outL, frames);
+    channelInOrder(right, N, inR, frames, outR, frames);
+    return;
+  }
+  const dsp::biquad::Coefficients& l = left[0].Coeffs;
+  const dsp::biquad::Coefficients& r = right[0].Coeffs;
+  const PairIo io{inL, inR, outL, outR};
+  if (isAllpass(l) && isAllpass(r)) {
+    const AllpassCoeffs<Lanes> c = {Lanes{l.B0, r.B0}, Lanes{l.B1, r.B1}};
+    pairPipeline<N>(c, left, right, io, frames);
+  } else {
+    const Coeffs<Lanes> c = {Lanes{l.B0, r.B0}, Lanes{l.B1, r.B1}, Lanes{l.B2, r.B2},
+                             Lanes{l.A1, r.A1}, Lanes{l.A2, r.A2}};
+    pairPipeline<N>(c, left, right, io, frames);
+  }
+}
+
+
+}  // namespace
+
+void switchingPair(dsp::biquad::Section* left, dsp::biquad::Section* right, int stages,
+                   const CoefficientsFrom* sets, size_t count, const float* inL, const float* inR,
+                   float* outL, float* outR, size_t frames);
+
+}  // namespace velmor::cascade::VELMOR_CASCADE_ISA
