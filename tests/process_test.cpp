@@ -181,6 +181,29 @@ TEST(ProcessTest, AutomationCutsTheBlockLikeSeparateBlocks) {
     }
 }
 
+// Points that keep four sections sound alike, and only the block's last is
+// stored; what the controller reads afterwards must be that one, clamped.
+TEST(ProcessTest, AQuietRunLeavesItsLastValueStored) {
+    auto inst = Instance::Start();
+    ASSERT_TRUE(inst) << inst.error();
+    ASSERT_EQ((*inst)->SetParam(kOrder, 1.0), VST3_kResultOk);
+    const struct {
+        std::vector<host::ParameterPoint> points;
+        double stored;
+    } cases[] = {
+        {{{kOrder, 10, 1.0}, {kOrder, 20, 0.97}, {kOrder, 30, 0.95}}, 0.95},
+        {{{kOrder, 5, 0.96}, {kOrder, 40, 7.0}}, 1.0},
+    };
+    const Stereo in = Noise(64, 3);
+    Stereo out{Filled(64, 0), Filled(64, 0)};
+    for (const auto& c : cases) {
+        ASSERT_EQ((*inst)->ProcessStereo(in.left.data(), in.right.data(), out.left.data(), out.right.data(), 64,
+                                         c.points),
+                  VST3_kResultOk);
+        EXPECT_EQ((*inst)->Param(kOrder), c.stored);
+    }
+}
+
 TEST(ProcessTest, OutputDoesNotDependOnBlockSize) {
     const Stereo in = Noise(4096, 3);
     std::vector<Stereo> outs;

@@ -103,6 +103,14 @@ class componentImpl {
     }
     foldParameterChange(ctx, change);
   }
+  // The change queue's free entries, for a format that reads a host's points
+  // straight into them; AddedParameterChanges(n) then takes the first n as
+  // added. Beyond them, AddParameterChange keeps the capacity rule.
+  std::span<process::ParameterChange> FreeParameterChanges() const {
+    process::Context& ctx = *blockCtx_;
+    return std::span(ctx.paramChanges).subspan(static_cast<size_t>(ctx.changeCount));
+  }
+  void AddedParameterChanges(int32_t count) { blockCtx_->changeCount += count; }
   // A MIDI controller on the first event input, turned into the change of
   // the parameter the processor maps it to: value / 127 at `offset`, as a
   // VST3 host's MIDI mapping sends it. False when nothing is mapped to it.
@@ -180,8 +188,9 @@ class componentImpl {
   // quiet range are applied without a cut or a question to the processor:
   // the range is asked for once per run of such changes.
   bool askQuietRange(const process::Context& ctx, uint32_t id);
-  bool isQuiet(std::span<const process::ParameterChange> changes, size_t i) const;
-  size_t applyQuietRun(std::span<const process::ParameterChange> changes, size_t i);
+  // Where the run of such changes that starts at `i` ends (`i` when none).
+  size_t quietRunEnd(std::span<const process::ParameterChange> changes, size_t i) const;
+  void applyQuietRun(std::span<const process::ParameterChange> run);
   bool changesSound(std::span<const process::ParameterChange> group);
   void publishInputEvents(process::Context& ctx, int32_t start, int32_t end);
   void sendOutputNotes(process::Context& ctx, NoteOutput* notes, int32_t start);

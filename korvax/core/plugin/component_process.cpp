@@ -155,33 +155,37 @@ bool componentImpl::askQuietRange(const process::Context& ctx, uint32_t id) {
   return true;
 }
 
-// Alone at its offset, so the next change starts the next group.
-inline bool componentImpl::isQuiet(std::span<const process::ParameterChange> changes, size_t i) const {
-  const process::ParameterChange& change = changes[i];
-  if (change.ParamID != quiet_.id || (i + 1 < changes.size() && changes[i + 1].SampleOffset == change.SampleOffset)) {
-    return false;
+size_t componentImpl::quietRunEnd(std::span<const process::ParameterChange> changes, size_t i) const {
+  // Copied, so the loop keeps them in registers.
+  const quietRun run = quiet_;
+  const auto quiet = [&run](const process::ParameterChange& change) {
+    // As the parameter stores it (std::clamp's result, without its
+    // branches); NaN fails both compares.
+    const double value = std::min(std::max(change.Value, 0.0), 1.0);
+    return change.ParamID == run.id && value >= run.range.Low && value <= run.range.High;
+  };
+  // Alone at its offset, so the next change starts the next group.
+  for (; i + 1 < changes.size(); ++i) {
+    if (!quiet(changes[i]) || changes[i + 1].SampleOffset == changes[i].SampleOffset) return i;
   }
-  // As the parameter stores it; NaN fails both compares.
-  const double value = std::clamp(change.Value, 0.0, 1.0);
-  return value >= quiet_.range.Low && value <= quiet_.range.High;
+  return i < changes.size() && quiet(changes[i]) ? i + 1 : i;
 }
 
-size_t componentImpl::applyQuietRun(std::span<const process::ParameterChange> changes, size_t i) {
-  // Copied, so the loop keeps them in registers across the calls in it.
-  const quietRun run = quiet_;
-  const bool notify = automation_ != nullptr && automation_->ReactsTo(run.id);
-  for (; i < changes.size(); ++i) {
-    const process::ParameterChange& change = changes[i];
-    if (change.ParamID != run.id || (i + 1 < changes.size() && changes[i + 1].SampleOffset == change.SampleOffset)) {
-      break;
-    }
-    const double value = std::clamp(change.Value, 0.0, 1.0);
-    if (!(value >= run.range.Low && value <= run.range.High)) break;
-    observe("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
-    run.parameter->StoreNormalized(value);
-    if (notify) automation_->AutomationParameterChanged(run.id, value);
+void componentImpl::applyQuietRun(std::span<const process::ParameterChange> run) {
+  const uint32_t id = quiet_.id;
+  param::Parameter* const parameter = quiet_.parameter;
+  const bool notify = automation_ != nullptr && automation_->ReactsTo(id);
+  if (!notify && hostCallObserver_ == nullptr) {
+    // Nothing runs between the run's stores, so only the last can be seen.
+    parameter->StoreNormalized(std::clamp(run.back().Value, 0.0, 1.0));
+    return;
   }
-  return i;
+  for (const process::ParameterChange& change : run) {
+    const double value = std::clamp(change.Value, 0.0, 1.0);
+    observe("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
+    parameter->StoreNormalized(value);
+    if (notify) automation_->AutomationParameterChanged(id, value);
+  }
 }
 
 bool componentImpl::changesSound(std::span<const process::ParameterChange> group) {
@@ -222,9 +226,12 @@ void componentImpl::processSampleAccurate(process::Context& ctx, NoteOutput* not
   quiet_ = {};  // values may have moved since the last block
   int32_t last = 0;
   for (size_t i = 0; i < changes.size();) {
-    if ((changes[i].ParamID == quiet_.id || askQuietRange(ctx, changes[i].ParamID)) && isQuiet(changes, i)) {
-      i = applyQuietRun(changes, i);
-      continue;
+    if (changes[i].ParamID == quiet_.id || askQuietRange(ctx, changes[i].ParamID)) {
+      if (const size_t end = quietRunEnd(changes, i); end > i) {
+        applyQuietRun(changes.subspan(i, end - i));
+        i = end;
+        continue;
+      }
     }
     const process::ParameterChange& first = changes[i];
     size_t j = i + 1;

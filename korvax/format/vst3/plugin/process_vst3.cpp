@@ -120,14 +120,26 @@ void vst3Process::collectParameterChanges(Vst3IParameterChanges* changes) {
   for (int32_t q = 0; q < queues; ++q) {
     Vst3IParamValueQueue* queue = getParameterData(changes, q);
     if (queue == nullptr) continue;
-    uint32_t id = getParameterId(queue);
-    int32_t points = getPointCount(queue);
-    // In batches on the stack: the audio thread allocates nothing.
-    constexpr int32_t kBatch = 32;
-    QueuePoint batch[kBatch];
-    for (int32_t first = 0; first < points; first += kBatch) {
-      const int32_t read = getPoints(queue, first, std::min(kBatch, points - first), batch);
-      for (int32_t p = 0; p < read; ++p) component_.AddParameterChange({id, batch[p].value, batch[p].sampleOffset});
+    const uint32_t id = getParameterId(queue);
+    const int32_t points = getPointCount(queue);
+    int32_t first = 0;
+    // Straight into the change queue while it has room (the audio thread
+    // allocates nothing and copies nothing twice).
+    while (first < points) {
+      const std::span<process::ParameterChange> free = component_.FreeParameterChanges();
+      if (free.empty()) break;
+      const int32_t count = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(points - first), free.size()));
+      const int32_t read = getPoints(queue, first, count, &free[0].SampleOffset, &free[0].Value, sizeof free[0]);
+      for (int32_t p = 0; p < read; ++p) free[static_cast<size_t>(p)].ParamID = id;
+      component_.AddedParameterChanges(read);
+      first += count;
+    }
+    // A full queue: each further point goes through the capacity rule.
+    for (; first < points; ++first) {
+      process::ParameterChange change{id, 0, 0};
+      if (getPoints(queue, first, 1, &change.SampleOffset, &change.Value, sizeof change) == 1) {
+        component_.AddParameterChange(change);
+      }
     }
   }
 }
