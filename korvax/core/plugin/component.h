@@ -233,7 +233,8 @@ class componentImpl {
   struct quietRun {
     uint32_t id = kNoParameter;
     param::Parameter* parameter = nullptr;
-    ChangeAudibilityProcessor::QuietRange range;
+    // The range as bounds on a host's value before the clamp.
+    double low = 0, high = 0;
   } quiet_;
   std::optional<bus::Info> noteOutputBus_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "korvax/core/plugin/component.h"
 
@@ -151,7 +152,14 @@ bool componentImpl::askQuietRange(const process::Context& ctx, uint32_t id) {
   if (p == nullptr) return false;
   const ChangeAudibilityProcessor::QuietRange range = audibility_->QuietValues(id);
   if (!range.Known()) return false;
-  quiet_ = {id, p, range};
+  // Bounds on the host's value itself, so the run's check needs no clamp: an
+  // end at or past 0 or 1 takes in all the clamp folds onto it, and a range
+  // no clamped value reaches takes in nothing (NaN fails every compare).
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const double low = range.Low > 1 ? kNaN : range.Low <= 0 ? -kInf : range.Low;
+  const double high = range.High < 0 ? kNaN : range.High >= 1 ? kInf : range.High;
+  quiet_ = {id, p, low, high};
   return true;
 }
 
@@ -159,16 +167,16 @@ size_t componentImpl::quietRunEnd(std::span<const process::ParameterChange> chan
   // Copied, so the loop keeps them in registers.
   const quietRun run = quiet_;
   const auto quiet = [&run](const process::ParameterChange& change) {
-    // As the parameter stores it (std::clamp's result, without its
-    // branches); NaN fails both compares.
-    const double value = std::min(std::max(change.Value, 0.0), 1.0);
-    return change.ParamID == run.id && value >= run.range.Low && value <= run.range.High;
+    return change.ParamID == run.id && change.Value >= run.low && change.Value <= run.high;
   };
-  // Alone at its offset, so the next change starts the next group.
-  for (; i + 1 < changes.size(); ++i) {
-    if (!quiet(changes[i]) || changes[i + 1].SampleOffset == changes[i].SampleOffset) return i;
-  }
-  return i < changes.size() && quiet(changes[i]) ? i + 1 : i;
+  if (i >= changes.size()) return i;
+  // Alone at its offset, so the next change starts the next group; the last
+  // change always is.
+  const process::ParameterChange* change = &changes[i];
+  const process::ParameterChange* const last = &changes.back();
+  while (change != last && quiet(*change) && change[1].SampleOffset != change->SampleOffset) ++change;
+  if (change == last && quiet(*change)) ++change;
+  return static_cast<size_t>(change - changes.data());
 }
 
 void componentImpl::applyQuietRun(std::span<const process::ParameterChange> run) {

@@ -61,13 +61,9 @@ void mergeInPlace(Iter first, Iter middle, Iter last) {
 
 }  // namespace
 
-void Context::SortParameterChanges() {
-  const auto count = std::min<size_t>(size_t(std::max(changeCount, int32_t{0})), paramChanges.size());
-  if (count < 2) return;
+void Context::sortOutOfOrder(size_t count) {
   const Iter first = paramChanges.begin();
   const Iter last = first + std::ptrdiff_t(count);
-  if (std::is_sorted(first, last, earlier)) return;  // the usual case: hosts send offsets in order
-
   // Insertion-sorted runs, then merges of doubling width: stable, no buffer.
   constexpr std::ptrdiff_t kRun = 24;
   const std::ptrdiff_t n = last - first;

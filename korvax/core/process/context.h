@@ -3,6 +3,7 @@
 // nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -91,7 +92,16 @@ struct Context {
   std::vector<midi::Event> eventScratch, dispatchScratch;
 
   // Stable sort of the used changes by sample offset; allocation-free.
-  void SortParameterChanges();
+  // Inline up to the order check: hosts send offsets in order.
+  void SortParameterChanges() {
+    const size_t count = std::min(static_cast<size_t>(std::max(changeCount, int32_t{0})), paramChanges.size());
+    const ParameterChange* const first = paramChanges.data();
+    int32_t previous = count > 0 ? first[0].SampleOffset : 0;
+    for (size_t i = 1; i < count; ++i) {
+      if (first[i].SampleOffset < previous) return sortOutOfOrder(count);
+      previous = first[i].SampleOffset;
+    }
+  }
   // Stores the value in the parameter with that ID; unknown IDs are ignored.
   // Returns whether the ID names a parameter. Inline: it runs for every
   // change point.
@@ -101,6 +111,9 @@ struct Context {
     p->SetNormalized(change.Value);
     return true;
   }
+
+  // The sort proper, for the first `count` changes.
+  void sortOutOfOrder(size_t count);
 
   // Backing storage for the channel lists and per-bus views.
   std::vector<Channel> inputStorage, outputStorage;

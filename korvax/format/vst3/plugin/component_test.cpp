@@ -413,6 +413,29 @@ TEST_F(ComponentTest, ChangesWithinAQuietRangeRunWithoutCutsOrQuestions) {
   EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 0), 0.35);
 }
 
+// A range holds values as the parameter stores them, so a host's value
+// counts by where the clamp puts it; NaN is never quiet.
+TEST_F(ComponentTest, AQuietRangeTakesInTheValuesTheClampFoldsOntoIt) {
+  const struct {
+    ChangeAudibilityProcessor::QuietRange range;
+    double value;
+    bool quiet;
+  } cases[] = {
+      {{0.0, 0.5}, -3.0, true},  {{0.5, 1.0}, 4.0, true},   {{0.0, 1.0}, -INFINITY, true},
+      {{1.0, 1.0}, 1.0, true},   {{0.2, 0.4}, -3.0, false}, {{0.2, 0.4}, 4.0, false},
+      {{1.0, 1.0}, 0.999, false}, {{0.0, 1.0}, NAN, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "[" << c.range.Low << ", " << c.range.High << "] " << c.value);
+    restart();
+    script_.quietRanges = {{0, c.range}};
+    setUpProcessing();
+    const host::ParameterPoint points[] = {{0, 32, c.value}};
+    ASSERT_EQ(process(64, points), VST3_kResultOk);
+    EXPECT_EQ(script_.chunks.size(), c.quiet ? 1u : 2u);
+  }
+}
+
 TEST_F(ComponentTest, AQuietRunSkipsOnlyTheNotificationsNobodyReactsTo) {
   script_.quietRanges = {{0, {0.0, 1.0}}};
   script_.reacts = false;
