@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -233,8 +234,9 @@ class componentImpl {
   struct quietRun {
     uint32_t id = kNoParameter;
     param::Parameter* parameter = nullptr;
-    // The range as bounds on a host's value before the clamp.
-    double low = 0, high = 0;
+    // The range as bounds on a host's value before the clamp; none at first,
+    // so that a host's kNoParameter matches no run.
+    double low = std::numeric_limits<double>::quiet_NaN(), high = std::numeric_limits<double>::quiet_NaN();
   } quiet_;
   std::optional<bus::Info> noteOutputBus_;
 };

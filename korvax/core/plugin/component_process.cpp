@@ -205,6 +205,21 @@ bool componentImpl::changesSound(std::span<const process::ParameterChange> group
 
 void componentImpl::processSampleAccurate(process::Context& ctx, NoteOutput* notes) {
   int32_t n = ctx.NumSamples();
+  std::span<const process::ParameterChange> changes(ctx.paramChanges.data(), static_cast<size_t>(ctx.changeCount));
+  quiet_ = {};  // values may have moved since the last block
+  // A leading quiet run cuts nothing; a block that is one such run runs as
+  // the host gave it, with no view to save and restore.
+  size_t i = 0;
+  if (!changes.empty() && askQuietRange(ctx, changes[0].ParamID)) {
+    i = quietRunEnd(changes, 0);
+    if (i > 0) applyQuietRun(changes.first(i));
+    if (i == changes.size()) {
+      publishInputEvents(ctx, 0, n);
+      processor_->ProcessAudio(ctx);
+      sendOutputNotes(ctx, notes, 0);
+      return;
+    }
+  }
   const blockView block = saveBlockView(ctx);
   // Restores the block's view on every way out, including a fault in the processor.
   struct restore {
@@ -230,10 +245,8 @@ void componentImpl::processSampleAccurate(process::Context& ctx, NoteOutput* not
     processChunk(ctx, block, start, end, notes);
   };
 
-  std::span<const process::ParameterChange> changes(ctx.paramChanges.data(), static_cast<size_t>(ctx.changeCount));
-  quiet_ = {};  // values may have moved since the last block
   int32_t last = 0;
-  for (size_t i = 0; i < changes.size();) {
+  while (i < changes.size()) {
     if (changes[i].ParamID == quiet_.id || askQuietRange(ctx, changes[i].ParamID)) {
       if (const size_t end = quietRunEnd(changes, i); end > i) {
         applyQuietRun(changes.subspan(i, end - i));
@@ -255,7 +268,7 @@ void componentImpl::processSampleAccurate(process::Context& ctx, NoteOutput* not
       observe("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
     }
     applyParameterChanges(ctx, group);
-    quiet_.id = kNoParameter;  // any other change may move every range
+    quiet_ = {};  // any other change may move every range
   }
   if (last >= n) return;
   if (last > 0) {

@@ -436,6 +436,14 @@ TEST_F(ComponentTest, AQuietRangeTakesInTheValuesTheClampFoldsOntoIt) {
   }
 }
 
+TEST_F(ComponentTest, AHostsNoParameterIdJoinsNoQuietRun) {
+  script_.quietRanges = {{0, {0.0, 1.0}}};
+  setUpProcessing();
+  const host::ParameterPoint points[] = {{0, 16, 0.3}, {1, 32, 0.5}, {kNoParameter, 48, 0.7}};
+  ASSERT_EQ(process(64, points), VST3_kResultOk);
+  EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 0), 0.3);
+}
+
 TEST_F(ComponentTest, AQuietRunSkipsOnlyTheNotificationsNobodyReactsTo) {
   script_.quietRanges = {{0, {0.0, 1.0}}};
   script_.reacts = false;
