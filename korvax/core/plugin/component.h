@@ -189,6 +189,10 @@ class componentImpl {
   // quiet range are applied without a cut or a question to the processor:
   // the range is asked for once per run of such changes.
   bool askQuietRange(const process::Context& ctx, uint32_t id);
+  // A block whose changes, as they came, are one such run at rising
+  // offsets: applied, and the block run whole without sorting, planning or
+  // cutting. False, with nothing applied, for any other block.
+  bool runQuietBlock(process::Context& ctx, NoteOutput* notes);
   // Where the run of such changes that starts at `i` ends (`i` when none).
   size_t quietRunEnd(std::span<const process::ParameterChange> changes, size_t i) const;
   void applyQuietRun(std::span<const process::ParameterChange> run);

@@ -78,6 +78,7 @@ void componentImpl::RunBlock(const ProcessBlock& block) {
   }
 
   if (ctx.changeCount > 0) {
+    if (runQuietBlock(ctx, block.Notes)) return;
     ctx.SortParameterChanges();
     if (audibility_ != nullptr) {
       audibility_->PlanChanges(std::span(ctx.paramChanges.data(), static_cast<size_t>(ctx.changeCount)));
@@ -170,11 +171,12 @@ size_t componentImpl::quietRunEnd(std::span<const process::ParameterChange> chan
     return change.ParamID == run.id && change.Value >= run.low && change.Value <= run.high;
   };
   if (i >= changes.size()) return i;
-  // Alone at its offset, so the next change starts the next group; the last
-  // change always is.
+  // Alone at its offset and before the next change, so the next change
+  // starts the next group (sorted, "before" is "not at"); the last change
+  // always is.
   const process::ParameterChange* change = &changes[i];
   const process::ParameterChange* const last = &changes.back();
-  while (change != last && quiet(*change) && change[1].SampleOffset != change->SampleOffset) ++change;
+  while (change != last && quiet(*change) && change[1].SampleOffset > change->SampleOffset) ++change;
   if (change == last && quiet(*change)) ++change;
   return static_cast<size_t>(change - changes.data());
 }
@@ -196,6 +198,20 @@ void componentImpl::applyQuietRun(std::span<const process::ParameterChange> run)
   }
 }
 
+bool componentImpl::runQuietBlock(process::Context& ctx, NoteOutput* notes) {
+  const std::span<const process::ParameterChange> changes(ctx.paramChanges.data(),
+                                                          static_cast<size_t>(ctx.changeCount));
+  quiet_ = {};  // values may have moved since the last block
+  if (changes.empty() || !askQuietRange(ctx, changes[0].ParamID) || quietRunEnd(changes, 0) != changes.size()) {
+    return false;
+  }
+  applyQuietRun(changes);
+  publishInputEvents(ctx, 0, ctx.NumSamples());
+  processor_->ProcessAudio(ctx);
+  sendOutputNotes(ctx, notes, 0);
+  return true;
+}
+
 bool componentImpl::changesSound(std::span<const process::ParameterChange> group) {
   if (audibility_ == nullptr) return true;
   // A known range answers for a value outside it too.
@@ -205,21 +221,6 @@ bool componentImpl::changesSound(std::span<const process::ParameterChange> group
 
 void componentImpl::processSampleAccurate(process::Context& ctx, NoteOutput* notes) {
   int32_t n = ctx.NumSamples();
-  std::span<const process::ParameterChange> changes(ctx.paramChanges.data(), static_cast<size_t>(ctx.changeCount));
-  quiet_ = {};  // values may have moved since the last block
-  // A leading quiet run cuts nothing; a block that is one such run runs as
-  // the host gave it, with no view to save and restore.
-  size_t i = 0;
-  if (!changes.empty() && askQuietRange(ctx, changes[0].ParamID)) {
-    i = quietRunEnd(changes, 0);
-    if (i > 0) applyQuietRun(changes.first(i));
-    if (i == changes.size()) {
-      publishInputEvents(ctx, 0, n);
-      processor_->ProcessAudio(ctx);
-      sendOutputNotes(ctx, notes, 0);
-      return;
-    }
-  }
   const blockView block = saveBlockView(ctx);
   // Restores the block's view on every way out, including a fault in the processor.
   struct restore {
@@ -245,8 +246,9 @@ void componentImpl::processSampleAccurate(process::Context& ctx, NoteOutput* not
     processChunk(ctx, block, start, end, notes);
   };
 
+  std::span<const process::ParameterChange> changes(ctx.paramChanges.data(), static_cast<size_t>(ctx.changeCount));
   int32_t last = 0;
-  while (i < changes.size()) {
+  for (size_t i = 0; i < changes.size();) {
     if (changes[i].ParamID == quiet_.id || askQuietRange(ctx, changes[i].ParamID)) {
       if (const size_t end = quietRunEnd(changes, i); end > i) {
         applyQuietRun(changes.subspan(i, end - i));

@@ -444,6 +444,15 @@ TEST_F(ComponentTest, AHostsNoParameterIdJoinsNoQuietRun) {
   EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 0), 0.3);
 }
 
+TEST_F(ComponentTest, QuietPointsOutOfOrderApplyInOrderOfOffset) {
+  script_.quietRanges = {{0, {0.2, 0.4}}};
+  setUpProcessing();
+  const host::ParameterPoint points[] = {{0, 32, 0.3}, {0, 16, 0.25}};
+  ASSERT_EQ(process(64, points), VST3_kResultOk);
+  EXPECT_EQ(script_.chunks.size(), 1u);
+  EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 0), 0.3);
+}
+
 TEST_F(ComponentTest, AQuietRunSkipsOnlyTheNotificationsNobodyReactsTo) {
   script_.quietRanges = {{0, {0.0, 1.0}}};
   script_.reacts = false;
