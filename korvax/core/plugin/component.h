@@ -109,6 +109,10 @@ class componentImpl {
   bool AddControllerChange(int16_t channel, int16_t controller, uint8_t value, int32_t offset);
   // Events beyond the block's capacity are dropped.
   void AddInputEvent(const midi::Event& event);
+  // The block's transport, for a format to fill in place between BeginBlock
+  // and RunBlock and pass as ProcessBlock::Transport: a copy of it would be
+  // read back while its stores are still in flight.
+  process::TransportInfo& BlockTransport() { return blockCtx_->Transport; }
   // Runs the block, cut where changes land.
   void RunBlock(const ProcessBlock& block);
 

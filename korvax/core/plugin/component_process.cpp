@@ -15,6 +15,10 @@ const ErrorKind kNotSetUp{"process: processing not set up"};
 constexpr int16_t kLastMIDIChannel = 15;
 constexpr int16_t kLastController = 129;
 
+// A block without a transport: stopped, at zero. Copied, as a zero fill of
+// the struct becomes a slow string store.
+constexpr process::TransportInfo kStopped{};
+
 // Sample positions come from the host unchecked: wrap instead of overflowing.
 int64_t wrappingAdd(int64_t position, int32_t offset) {
   return static_cast<int64_t>(static_cast<uint64_t>(position) + static_cast<uint64_t>(static_cast<int64_t>(offset)));
@@ -70,7 +74,11 @@ void componentImpl::AddInputEvent(const midi::Event& event) {
 void componentImpl::RunBlock(const ProcessBlock& block) {
   process::Context& ctx = *blockCtx_;
   blockCtx_ = nullptr;
-  ctx.Transport = block.Transport != nullptr ? *block.Transport : process::TransportInfo{};
+  if (block.Transport == nullptr) {
+    ctx.Transport = kStopped;
+  } else if (block.Transport != &ctx.Transport) {
+    ctx.Transport = *block.Transport;
+  }
   mapAudioBuffers(ctx, block);
   if (programs_) {
     programs_->applyPending(std::span(ctx.paramChanges.data(), static_cast<size_t>(ctx.changeCount)));
