@@ -165,8 +165,6 @@ class componentImpl {
   // Process steps, in the order they run.
   void prepareProcessContext(process::Context& ctx);
   void mapAudioBuffers(process::Context& ctx, const ProcessBlock& block);
-  size_t appendAudioBuffers(std::span<process::Channel> storage, size_t used, std::span<process::BusBuffers> buses,
-                            std::span<const BusChannels> host, int32_t n);
   void processSampleAccurate(process::Context& ctx, NoteOutput* notes);
   // What a block shows the processor, kept while its chunks are shown instead.
   struct blockView {
