@@ -21,7 +21,7 @@ constexpr process::TransportInfo kStopped{};
 
 // Maps one direction's host buses onto the context's channel list and sets
 // every bus's run: a bus takes part when it is active, the host gives it
-// exactly its channel count and every one of its channels fits the list;
+// exactly its channel count, none of them null, and they all fit the list;
 // otherwise its run is empty. Every bus is set, whatever the last block
 // left. Returns how many channels of the list are used.
 size_t mapBuses(std::span<process::Channel> storage, std::span<process::BusBuffers> buses,
@@ -32,18 +32,16 @@ size_t mapBuses(std::span<process::Channel> storage, std::span<process::BusBuffe
     b.Channels = {};
     if (i >= host.size() || !b.BusInfo.Active()) continue;
     const BusChannels& hb = host[i];
-    const int32_t count = b.BusInfo.ChannelCount;
-    if (hb.Count != count || hb.Channels == nullptr) continue;
-    const size_t start = used;
-    for (int32_t c = 0; c < count && used < storage.size(); ++c) {
-      if (hb.Channels[c] == nullptr) continue;
-      storage[used++] = process::Channel(hb.Channels[c], n);
+    const size_t count = static_cast<size_t>(b.BusInfo.ChannelCount);
+    if (hb.Count != b.BusInfo.ChannelCount || hb.Channels == nullptr || count > storage.size() - used) continue;
+    size_t c = 0;
+    while (c < count && hb.Channels[c] != nullptr) {
+      storage[used + c] = process::Channel(hb.Channels[c], n);
+      ++c;
     }
-    if (used - start == static_cast<size_t>(count)) {
-      b.Channels = storage.subspan(start, used - start);
-    } else {
-      used = start;
-    }
+    if (c < count) continue;  // a null channel: the bus takes no part
+    b.Channels = storage.subspan(used, count);
+    used += count;
   }
   return used;
 }
