@@ -480,6 +480,72 @@ TEST(ProcessTest, NullPointersInProcessDataAreAbsent) {
     }
 }
 
+// A host may hand over other buffers, channel counts or bus lists in any
+// block: the second block of each case gets new buffers, some of them
+// taken away, and must use exactly those. Nothing may reach the first
+// block's buffers, and what is missing is absent as in a first block.
+TEST(ProcessTest, EachBlockTakesTheBuffersItIsGiven) {
+    constexpr int32_t kBlock = 256;
+    const Stereo first = Noise(kBlock, 21), second = Noise(kBlock, 22);
+    const Stereo sentinel{Filled(kBlock, kSentinel), Filled(kBlock, kSentinel)};
+    enum class Expect { Second, Silence, Untouched };
+    struct Case {
+        const char* name;
+        void (*change)(host::ProcessBlock&);
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"new buffers", [](host::ProcessBlock&) {}, Expect::Second},
+        {"input bus with one channel", [](host::ProcessBlock& b) { b.InputBus(0).numChannels = 1; }, Expect::Silence},
+        {"input channel pointer array null", [](host::ProcessBlock& b) { b.InputBus(0).channelBuffers32 = nullptr; },
+         Expect::Silence},
+        {"right input channel null", [](host::ProcessBlock& b) { b.SetInput(0, 1, nullptr); }, Expect::Silence},
+        {"no input buses", [](host::ProcessBlock& b) { b.Data().numInputs = 0; }, Expect::Silence},
+        {"output bus with one channel", [](host::ProcessBlock& b) { b.OutputBus(0).numChannels = 1; },
+         Expect::Untouched},
+        {"left output channel null", [](host::ProcessBlock& b) { b.SetOutput(0, 0, nullptr); }, Expect::Untouched},
+        {"no output buses", [](host::ProcessBlock& b) { b.Data().numOutputs = 0; }, Expect::Untouched},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the second block must put out: the filters run on from the
+        // first block, into the second input or into silence.
+        auto reference = Instance::Start();
+        ASSERT_TRUE(reference) << reference.error();
+        Stereo expected = sentinel, scratch = sentinel;
+        const Stereo silence{Filled(kBlock, 0.0f), Filled(kBlock, 0.0f)};
+        const Stereo& secondInput = c.expect == Expect::Second ? second : silence;
+        ASSERT_EQ((*reference)->ProcessStereo(first.left.data(), first.right.data(), scratch.left.data(),
+                                              scratch.right.data(), kBlock),
+                  VST3_kResultOk);
+        ASSERT_EQ((*reference)->ProcessStereo(secondInput.left.data(), secondInput.right.data(),
+                                              expected.left.data(), expected.right.data(), kBlock),
+                  VST3_kResultOk);
+        if (c.expect == Expect::Untouched) expected = sentinel;
+
+        auto inst = Instance::Start();
+        ASSERT_TRUE(inst) << inst.error();
+        Stereo in1 = first, out1 = sentinel, in2 = second, out2 = sentinel;
+        host::ProcessBlock block({2}, {2});
+        block.SetInput(0, 0, in1.left.data());
+        block.SetInput(0, 1, in1.right.data());
+        block.SetOutput(0, 0, out1.left.data());
+        block.SetOutput(0, 1, out1.right.data());
+        block.SetNumSamples(kBlock);
+        ASSERT_EQ((*inst)->Plugin().Process(block.Data()), VST3_kResultOk);
+        const Stereo firstOut = out1;
+        block.SetInput(0, 0, in2.left.data());
+        block.SetInput(0, 1, in2.right.data());
+        block.SetOutput(0, 0, out2.left.data());
+        block.SetOutput(0, 1, out2.right.data());
+        c.change(block);
+        ASSERT_EQ((*inst)->Plugin().Process(block.Data()), VST3_kResultOk);
+        EXPECT_TRUE(SameBits(out2, expected));
+        EXPECT_TRUE(SameBits(out1, firstOut)) << "the first block's output was written again";
+        EXPECT_TRUE(SameBits(Stereo{in1.left, in1.right}, first)) << "the first block's input was written";
+    }
+}
+
 // Controllers 70, 71 and 72 arrive as automation of the hidden parameters
 // and move the visible ones, with the controller's 7-bit resolution.
 TEST(ProcessTest, MidiControllerParametersMoveVisibleOnes) {

@@ -118,6 +118,10 @@ class componentImpl {
   bool AddControllerChange(int16_t channel, int16_t controller, uint8_t value, int32_t offset);
   // Events beyond the block's capacity are dropped.
   void AddInputEvent(const midi::Event& event);
+  // The block's transport, for a format to fill in place between BeginBlock
+  // and RunBlock and pass as ProcessBlock::Transport: a copy of it would be
+  // read back while its stores are still in flight.
+  process::TransportInfo& BlockTransport() { return blockCtx_->Transport; }
   // Runs the block, cut where changes land.
   void RunBlock(const ProcessBlock& block);
 
@@ -170,8 +174,6 @@ class componentImpl {
   // Process steps, in the order they run.
   void prepareProcessContext(process::Context& ctx);
   void mapAudioBuffers(process::Context& ctx, const ProcessBlock& block);
-  size_t appendAudioBuffers(std::span<process::Channel> storage, size_t used, std::span<process::BusBuffers> buses,
-                            std::span<const BusChannels> host, int32_t n);
   void processSampleAccurate(process::Context& ctx, NoteOutput* notes);
   // What a block shows the processor, kept while its chunks are shown instead.
   struct blockView {

@@ -16,6 +16,37 @@ const ErrorKind kNotSetUp{"process: processing not set up"};
 constexpr int16_t kLastMIDIChannel = 15;
 constexpr int16_t kLastController = 129;
 
+// A block without a transport: stopped, at zero. Copied, as a zero fill of
+// the struct becomes a slow string store.
+constexpr process::TransportInfo kStopped{};
+
+// Maps one direction's host buses onto the context's channel list and sets
+// every bus's run: a bus takes part when it is active, the host gives it
+// exactly its channel count, none of them null, and they all fit the list;
+// otherwise its run is empty. Every bus is set, whatever the last block
+// left. Returns how many channels of the list are used.
+size_t mapBuses(std::span<process::Channel> storage, std::span<process::BusBuffers> buses,
+                std::span<const BusChannels> host, size_t n) {
+  size_t used = 0;
+  for (size_t i = 0; i < buses.size(); ++i) {
+    process::BusBuffers& b = buses[i];
+    b.Channels = {};
+    if (i >= host.size() || !b.BusInfo.Active()) continue;
+    const BusChannels& hb = host[i];
+    const size_t count = static_cast<size_t>(b.BusInfo.ChannelCount);
+    if (hb.Count != b.BusInfo.ChannelCount || hb.Channels == nullptr || count > storage.size() - used) continue;
+    size_t c = 0;
+    while (c < count && hb.Channels[c] != nullptr) {
+      storage[used + c] = process::Channel(hb.Channels[c], n);
+      ++c;
+    }
+    if (c < count) continue;  // a null channel: the bus takes no part
+    b.Channels = storage.subspan(used, count);
+    used += count;
+  }
+  return used;
+}
+
 // Sample positions come from the host unchecked: wrap instead of overflowing.
 int64_t wrappingAdd(int64_t position, int32_t offset) {
   return static_cast<int64_t>(static_cast<uint64_t>(position) + static_cast<uint64_t>(static_cast<int64_t>(offset)));
@@ -71,7 +102,11 @@ void componentImpl::AddInputEvent(const midi::Event& event) {
 void componentImpl::RunBlock(const ProcessBlock& block) {
   process::Context& ctx = *blockCtx_;
   blockCtx_ = nullptr;
-  ctx.Transport = block.Transport != nullptr ? *block.Transport : process::TransportInfo{};
+  if (block.Transport == nullptr) {
+    ctx.Transport = kStopped;
+  } else if (block.Transport != &ctx.Transport) {
+    ctx.Transport = *block.Transport;
+  }
   mapAudioBuffers(ctx, block);
   if (programs_) {
     programs_->applyPending(std::span(ctx.paramChanges.data(), static_cast<size_t>(ctx.changeCount)));
@@ -101,48 +136,14 @@ void componentImpl::prepareProcessContext(process::Context& ctx) {
   ctx.Output = {};
   ctx.hasNumSamples = false;
   ctx.numSamples = 0;
-  if (ctx.Buses != nullptr) {
-    for (process::BusBuffers& b : ctx.Buses->InputBuses) b.Channels = {};
-    for (process::BusBuffers& b : ctx.Buses->OutputBuses) b.Channels = {};
-  }
 }
 
 void componentImpl::mapAudioBuffers(process::Context& ctx, const ProcessBlock& block) {
   if (ctx.Buses == nullptr) return;
-  int32_t n = ctx.NumSamples();
-  if (!block.Inputs.empty()) {
-    size_t used = appendAudioBuffers(ctx.inputStorage, 0, ctx.Buses->InputBuses, block.Inputs, n);
-    ctx.Input = std::span(ctx.inputStorage).first(used);
-  }
-  if (!block.Outputs.empty()) {
-    size_t used = appendAudioBuffers(ctx.outputStorage, 0, ctx.Buses->OutputBuses, block.Outputs, n);
-    ctx.Output = std::span(ctx.outputStorage).first(used);
-  }
-}
-
-size_t componentImpl::appendAudioBuffers(std::span<process::Channel> storage, size_t used,
-                                         std::span<process::BusBuffers> buses, std::span<const BusChannels> host,
-                                         int32_t n) {
-  size_t count = std::min(buses.size(), host.size());
-  for (size_t i = 0; i < count; ++i) {
-    process::BusBuffers& b = buses[i];
-    if (!b.BusInfo.Active()) continue;
-    const BusChannels& hb = host[i];
-    if (hb.Count != b.BusInfo.ChannelCount) continue;
-    float* const* pointers = hb.Channels;
-    if (pointers == nullptr) continue;
-    size_t start = used;
-    for (int32_t c = 0; c < hb.Count && used < storage.size(); ++c) {
-      if (pointers[c] == nullptr) continue;
-      storage[used++] = process::Channel(pointers[c], static_cast<size_t>(n));
-    }
-    if (used - start == static_cast<size_t>(b.BusInfo.ChannelCount)) {
-      b.Channels = storage.subspan(start, used - start);
-    } else {
-      used = start;
-    }
-  }
-  return used;
+  const size_t n = static_cast<size_t>(ctx.NumSamples());
+  ctx.Input = std::span(ctx.inputStorage).first(mapBuses(ctx.inputStorage, ctx.Buses->InputBuses, block.Inputs, n));
+  ctx.Output =
+      std::span(ctx.outputStorage).first(mapBuses(ctx.outputStorage, ctx.Buses->OutputBuses, block.Outputs, n));
 }
 
 bool componentImpl::askQuietRange(const process::Context& ctx, uint32_t id) {

@@ -5,13 +5,6 @@
 
 namespace korvax::process {
 
-int32_t Context::NumSamples() const {
-  if (hasNumSamples) return numSamples;
-  if (!Input.empty() && !Input[0].empty()) return int32_t(Input[0].size());
-  if (!Output.empty()) return int32_t(Output[0].size());
-  return 0;
-}
-
 namespace {
 
 using Iter = std::vector<ParameterChange>::iterator;

@@ -70,7 +70,13 @@ struct Context {
   double SampleRate = 0;
   MultiBusContext* Buses = nullptr;
 
-  int32_t NumSamples() const;
+  // Inline, as every block and chunk asks.
+  int32_t NumSamples() const {
+    if (hasNumSamples) return numSamples;
+    if (!Input.empty() && !Input[0].empty()) return int32_t(Input[0].size());
+    if (!Output.empty()) return int32_t(Output[0].size());
+    return 0;
+  }
   // Inline, as every chunk of a cut block sets it.
   void SetNumSamples(int32_t n) {
     numSamples = n > 0 ? n : 0;
