@@ -181,6 +181,29 @@ TEST(ProcessTest, AutomationCutsTheBlockLikeSeparateBlocks) {
     }
 }
 
+// Points that keep four sections sound alike, and only the block's last is
+// stored; what the controller reads afterwards must be that one, clamped.
+TEST(ProcessTest, AQuietRunLeavesItsLastValueStored) {
+    auto inst = Instance::Start();
+    ASSERT_TRUE(inst) << inst.error();
+    ASSERT_EQ((*inst)->SetParam(kOrder, 1.0), VST3_kResultOk);
+    const struct {
+        std::vector<host::ParameterPoint> points;
+        double stored;
+    } cases[] = {
+        {{{kOrder, 10, 1.0}, {kOrder, 20, 0.97}, {kOrder, 30, 0.95}}, 0.95},
+        {{{kOrder, 5, 0.96}, {kOrder, 40, 7.0}}, 1.0},
+    };
+    const Stereo in = Noise(64, 3);
+    Stereo out{Filled(64, 0), Filled(64, 0)};
+    for (const auto& c : cases) {
+        ASSERT_EQ((*inst)->ProcessStereo(in.left.data(), in.right.data(), out.left.data(), out.right.data(), 64,
+                                         c.points),
+                  VST3_kResultOk);
+        EXPECT_EQ((*inst)->Param(kOrder), c.stored);
+    }
+}
+
 TEST(ProcessTest, OutputDoesNotDependOnBlockSize) {
     const Stereo in = Noise(4096, 3);
     std::vector<Stereo> outs;
@@ -454,6 +477,72 @@ TEST(ProcessTest, NullPointersInProcessDataAreAbsent) {
                 break;
         }
         EXPECT_TRUE(SameBits(Stereo{l, r}, in)) << "the input was written";
+    }
+}
+
+// A host may hand over other buffers, channel counts or bus lists in any
+// block: the second block of each case gets new buffers, some of them
+// taken away, and must use exactly those. Nothing may reach the first
+// block's buffers, and what is missing is absent as in a first block.
+TEST(ProcessTest, EachBlockTakesTheBuffersItIsGiven) {
+    constexpr int32_t kBlock = 256;
+    const Stereo first = Noise(kBlock, 21), second = Noise(kBlock, 22);
+    const Stereo sentinel{Filled(kBlock, kSentinel), Filled(kBlock, kSentinel)};
+    enum class Expect { Second, Silence, Untouched };
+    struct Case {
+        const char* name;
+        void (*change)(host::ProcessBlock&);
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"new buffers", [](host::ProcessBlock&) {}, Expect::Second},
+        {"input bus with one channel", [](host::ProcessBlock& b) { b.InputBus(0).numChannels = 1; }, Expect::Silence},
+        {"input channel pointer array null", [](host::ProcessBlock& b) { b.InputBus(0).channelBuffers32 = nullptr; },
+         Expect::Silence},
+        {"right input channel null", [](host::ProcessBlock& b) { b.SetInput(0, 1, nullptr); }, Expect::Silence},
+        {"no input buses", [](host::ProcessBlock& b) { b.Data().numInputs = 0; }, Expect::Silence},
+        {"output bus with one channel", [](host::ProcessBlock& b) { b.OutputBus(0).numChannels = 1; },
+         Expect::Untouched},
+        {"left output channel null", [](host::ProcessBlock& b) { b.SetOutput(0, 0, nullptr); }, Expect::Untouched},
+        {"no output buses", [](host::ProcessBlock& b) { b.Data().numOutputs = 0; }, Expect::Untouched},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the second block must put out: the filters run on from the
+        // first block, into the second input or into silence.
+        auto reference = Instance::Start();
+        ASSERT_TRUE(reference) << reference.error();
+        Stereo expected = sentinel, scratch = sentinel;
+        const Stereo silence{Filled(kBlock, 0.0f), Filled(kBlock, 0.0f)};
+        const Stereo& secondInput = c.expect == Expect::Second ? second : silence;
+        ASSERT_EQ((*reference)->ProcessStereo(first.left.data(), first.right.data(), scratch.left.data(),
+                                              scratch.right.data(), kBlock),
+                  VST3_kResultOk);
+        ASSERT_EQ((*reference)->ProcessStereo(secondInput.left.data(), secondInput.right.data(),
+                                              expected.left.data(), expected.right.data(), kBlock),
+                  VST3_kResultOk);
+        if (c.expect == Expect::Untouched) expected = sentinel;
+
+        auto inst = Instance::Start();
+        ASSERT_TRUE(inst) << inst.error();
+        Stereo in1 = first, out1 = sentinel, in2 = second, out2 = sentinel;
+        host::ProcessBlock block({2}, {2});
+        block.SetInput(0, 0, in1.left.data());
+        block.SetInput(0, 1, in1.right.data());
+        block.SetOutput(0, 0, out1.left.data());
+        block.SetOutput(0, 1, out1.right.data());
+        block.SetNumSamples(kBlock);
+        ASSERT_EQ((*inst)->Plugin().Process(block.Data()), VST3_kResultOk);
+        const Stereo firstOut = out1;
+        block.SetInput(0, 0, in2.left.data());
+        block.SetInput(0, 1, in2.right.data());
+        block.SetOutput(0, 0, out2.left.data());
+        block.SetOutput(0, 1, out2.right.data());
+        c.change(block);
+        ASSERT_EQ((*inst)->Plugin().Process(block.Data()), VST3_kResultOk);
+        EXPECT_TRUE(SameBits(out2, expected));
+        EXPECT_TRUE(SameBits(out1, firstOut)) << "the first block's output was written again";
+        EXPECT_TRUE(SameBits(Stereo{in1.left, in1.right}, first)) << "the first block's input was written";
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -103,12 +104,24 @@ class componentImpl {
     }
     foldParameterChange(ctx, change);
   }
+  // The change queue's free entries, for a format that reads a host's points
+  // straight into them; AddedParameterChanges(n) then takes the first n as
+  // added. Beyond them, AddParameterChange keeps the capacity rule.
+  std::span<process::ParameterChange> FreeParameterChanges() const {
+    process::Context& ctx = *blockCtx_;
+    return std::span(ctx.paramChanges).subspan(static_cast<size_t>(ctx.changeCount));
+  }
+  void AddedParameterChanges(int32_t count) { blockCtx_->changeCount += count; }
   // A MIDI controller on the first event input, turned into the change of
   // the parameter the processor maps it to: value / 127 at `offset`, as a
   // VST3 host's MIDI mapping sends it. False when nothing is mapped to it.
   bool AddControllerChange(int16_t channel, int16_t controller, uint8_t value, int32_t offset);
   // Events beyond the block's capacity are dropped.
   void AddInputEvent(const midi::Event& event);
+  // The block's transport, for a format to fill in place between BeginBlock
+  // and RunBlock and pass as ProcessBlock::Transport: a copy of it would be
+  // read back while its stores are still in flight.
+  process::TransportInfo& BlockTransport() { return blockCtx_->Transport; }
   // Runs the block, cut where changes land.
   void RunBlock(const ProcessBlock& block);
 
@@ -161,8 +174,6 @@ class componentImpl {
   // Process steps, in the order they run.
   void prepareProcessContext(process::Context& ctx);
   void mapAudioBuffers(process::Context& ctx, const ProcessBlock& block);
-  size_t appendAudioBuffers(std::span<process::Channel> storage, size_t used, std::span<process::BusBuffers> buses,
-                            std::span<const BusChannels> host, int32_t n);
   void processSampleAccurate(process::Context& ctx, NoteOutput* notes);
   // The block in one call, for a processor that follows its changes to
   // their offsets itself: every change applied, in order, before the audio.
@@ -184,8 +195,13 @@ class componentImpl {
   // quiet range are applied without a cut or a question to the processor:
   // the range is asked for once per run of such changes.
   bool askQuietRange(const process::Context& ctx, uint32_t id);
-  bool isQuiet(std::span<const process::ParameterChange> changes, size_t i) const;
-  size_t applyQuietRun(std::span<const process::ParameterChange> changes, size_t i);
+  // A block whose changes, as they came, are one such run at rising
+  // offsets: applied, and the block run whole without sorting, planning or
+  // cutting. False, with nothing applied, for any other block.
+  bool runQuietBlock(process::Context& ctx, NoteOutput* notes);
+  // Where the run of such changes that starts at `i` ends (`i` when none).
+  size_t quietRunEnd(std::span<const process::ParameterChange> changes, size_t i) const;
+  void applyQuietRun(std::span<const process::ParameterChange> run);
   bool changesSound(std::span<const process::ParameterChange> group);
   void publishInputEvents(process::Context& ctx, int32_t start, int32_t end);
   void sendOutputNotes(process::Context& ctx, NoteOutput* notes, int32_t start);
@@ -228,7 +244,9 @@ class componentImpl {
   struct quietRun {
     uint32_t id = kNoParameter;
     param::Parameter* parameter = nullptr;
-    ChangeAudibilityProcessor::QuietRange range;
+    // The range as bounds on a host's value before the clamp; none at first,
+    // so that a host's kNoParameter matches no run.
+    double low = std::numeric_limits<double>::quiet_NaN(), high = std::numeric_limits<double>::quiet_NaN();
   } quiet_;
   std::optional<bus::Info> noteOutputBus_;
 };

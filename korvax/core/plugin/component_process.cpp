@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "korvax/core/plugin/component.h"
 
@@ -14,6 +15,37 @@ const ErrorKind kNotSetUp{"process: processing not set up"};
 // MIDI's channels 0..15; controllers 0..127, then aftertouch (128) and pitch bend (129).
 constexpr int16_t kLastMIDIChannel = 15;
 constexpr int16_t kLastController = 129;
+
+// A block without a transport: stopped, at zero. Copied, as a zero fill of
+// the struct becomes a slow string store.
+constexpr process::TransportInfo kStopped{};
+
+// Maps one direction's host buses onto the context's channel list and sets
+// every bus's run: a bus takes part when it is active, the host gives it
+// exactly its channel count, none of them null, and they all fit the list;
+// otherwise its run is empty. Every bus is set, whatever the last block
+// left. Returns how many channels of the list are used.
+size_t mapBuses(std::span<process::Channel> storage, std::span<process::BusBuffers> buses,
+                std::span<const BusChannels> host, size_t n) {
+  size_t used = 0;
+  for (size_t i = 0; i < buses.size(); ++i) {
+    process::BusBuffers& b = buses[i];
+    b.Channels = {};
+    if (i >= host.size() || !b.BusInfo.Active()) continue;
+    const BusChannels& hb = host[i];
+    const size_t count = static_cast<size_t>(b.BusInfo.ChannelCount);
+    if (hb.Count != b.BusInfo.ChannelCount || hb.Channels == nullptr || count > storage.size() - used) continue;
+    size_t c = 0;
+    while (c < count && hb.Channels[c] != nullptr) {
+      storage[used + c] = process::Channel(hb.Channels[c], n);
+      ++c;
+    }
+    if (c < count) continue;  // a null channel: the bus takes no part
+    b.Channels = storage.subspan(used, count);
+    used += count;
+  }
+  return used;
+}
 
 // Sample positions come from the host unchecked: wrap instead of overflowing.
 int64_t wrappingAdd(int64_t position, int32_t offset) {
@@ -70,13 +102,18 @@ void componentImpl::AddInputEvent(const midi::Event& event) {
 void componentImpl::RunBlock(const ProcessBlock& block) {
   process::Context& ctx = *blockCtx_;
   blockCtx_ = nullptr;
-  ctx.Transport = block.Transport != nullptr ? *block.Transport : process::TransportInfo{};
+  if (block.Transport == nullptr) {
+    ctx.Transport = kStopped;
+  } else if (block.Transport != &ctx.Transport) {
+    ctx.Transport = *block.Transport;
+  }
   mapAudioBuffers(ctx, block);
   if (programs_) {
     programs_->applyPending(std::span(ctx.paramChanges.data(), static_cast<size_t>(ctx.changeCount)));
   }
 
   if (ctx.changeCount > 0) {
+    if (runQuietBlock(ctx, block.Notes)) return;
     ctx.SortParameterChanges();
     const std::span<const process::ParameterChange> changes(ctx.paramChanges.data(),
                                                             static_cast<size_t>(ctx.changeCount));
@@ -102,48 +139,14 @@ void componentImpl::prepareProcessContext(process::Context& ctx) {
   ctx.Output = {};
   ctx.hasNumSamples = false;
   ctx.numSamples = 0;
-  if (ctx.Buses != nullptr) {
-    for (process::BusBuffers& b : ctx.Buses->InputBuses) b.Channels = {};
-    for (process::BusBuffers& b : ctx.Buses->OutputBuses) b.Channels = {};
-  }
 }
 
 void componentImpl::mapAudioBuffers(process::Context& ctx, const ProcessBlock& block) {
   if (ctx.Buses == nullptr) return;
-  int32_t n = ctx.NumSamples();
-  if (!block.Inputs.empty()) {
-    size_t used = appendAudioBuffers(ctx.inputStorage, 0, ctx.Buses->InputBuses, block.Inputs, n);
-    ctx.Input = std::span(ctx.inputStorage).first(used);
-  }
-  if (!block.Outputs.empty()) {
-    size_t used = appendAudioBuffers(ctx.outputStorage, 0, ctx.Buses->OutputBuses, block.Outputs, n);
-    ctx.Output = std::span(ctx.outputStorage).first(used);
-  }
-}
-
-size_t componentImpl::appendAudioBuffers(std::span<process::Channel> storage, size_t used,
-                                         std::span<process::BusBuffers> buses, std::span<const BusChannels> host,
-                                         int32_t n) {
-  size_t count = std::min(buses.size(), host.size());
-  for (size_t i = 0; i < count; ++i) {
-    process::BusBuffers& b = buses[i];
-    if (!b.BusInfo.Active()) continue;
-    const BusChannels& hb = host[i];
-    if (hb.Count != b.BusInfo.ChannelCount) continue;
-    float* const* pointers = hb.Channels;
-    if (pointers == nullptr) continue;
-    size_t start = used;
-    for (int32_t c = 0; c < hb.Count && used < storage.size(); ++c) {
-      if (pointers[c] == nullptr) continue;
-      storage[used++] = process::Channel(pointers[c], static_cast<size_t>(n));
-    }
-    if (used - start == static_cast<size_t>(b.BusInfo.ChannelCount)) {
-      b.Channels = storage.subspan(start, used - start);
-    } else {
-      used = start;
-    }
-  }
-  return used;
+  const size_t n = static_cast<size_t>(ctx.NumSamples());
+  ctx.Input = std::span(ctx.inputStorage).first(mapBuses(ctx.inputStorage, ctx.Buses->InputBuses, block.Inputs, n));
+  ctx.Output =
+      std::span(ctx.outputStorage).first(mapBuses(ctx.outputStorage, ctx.Buses->OutputBuses, block.Outputs, n));
 }
 
 bool componentImpl::askQuietRange(const process::Context& ctx, uint32_t id) {
@@ -154,37 +157,63 @@ bool componentImpl::askQuietRange(const process::Context& ctx, uint32_t id) {
   if (p == nullptr) return false;
   const ChangeAudibilityProcessor::QuietRange range = audibility_->QuietValues(id);
   if (!range.Known()) return false;
-  quiet_ = {id, p, range};
+  // Bounds on the host's value itself, so the run's check needs no clamp: an
+  // end at or past 0 or 1 takes in all the clamp folds onto it, and a range
+  // no clamped value reaches takes in nothing (NaN fails every compare).
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const double low = range.Low > 1 ? kNaN : range.Low <= 0 ? -kInf : range.Low;
+  const double high = range.High < 0 ? kNaN : range.High >= 1 ? kInf : range.High;
+  quiet_ = {id, p, low, high};
   return true;
 }
 
-// Alone at its offset, so the next change starts the next group.
-inline bool componentImpl::isQuiet(std::span<const process::ParameterChange> changes, size_t i) const {
-  const process::ParameterChange& change = changes[i];
-  if (change.ParamID != quiet_.id || (i + 1 < changes.size() && changes[i + 1].SampleOffset == change.SampleOffset)) {
-    return false;
-  }
-  // As the parameter stores it; NaN fails both compares.
-  const double value = std::clamp(change.Value, 0.0, 1.0);
-  return value >= quiet_.range.Low && value <= quiet_.range.High;
+size_t componentImpl::quietRunEnd(std::span<const process::ParameterChange> changes, size_t i) const {
+  // Copied, so the loop keeps them in registers.
+  const quietRun run = quiet_;
+  const auto quiet = [&run](const process::ParameterChange& change) {
+    return change.ParamID == run.id && change.Value >= run.low && change.Value <= run.high;
+  };
+  if (i >= changes.size()) return i;
+  // Alone at its offset and before the next change, so the next change
+  // starts the next group (sorted, "before" is "not at"); the last change
+  // always is.
+  const process::ParameterChange* change = &changes[i];
+  const process::ParameterChange* const last = &changes.back();
+  while (change != last && quiet(*change) && change[1].SampleOffset > change->SampleOffset) ++change;
+  if (change == last && quiet(*change)) ++change;
+  return static_cast<size_t>(change - changes.data());
 }
 
-size_t componentImpl::applyQuietRun(std::span<const process::ParameterChange> changes, size_t i) {
-  // Copied, so the loop keeps them in registers across the calls in it.
-  const quietRun run = quiet_;
-  const bool notify = automation_ != nullptr && automation_->ReactsTo(run.id);
-  for (; i < changes.size(); ++i) {
-    const process::ParameterChange& change = changes[i];
-    if (change.ParamID != run.id || (i + 1 < changes.size() && changes[i + 1].SampleOffset == change.SampleOffset)) {
-      break;
-    }
-    const double value = std::clamp(change.Value, 0.0, 1.0);
-    if (!(value >= run.range.Low && value <= run.range.High)) break;
-    observe("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
-    run.parameter->StoreNormalized(value);
-    if (notify) automation_->AutomationParameterChanged(run.id, value);
+void componentImpl::applyQuietRun(std::span<const process::ParameterChange> run) {
+  const uint32_t id = quiet_.id;
+  param::Parameter* const parameter = quiet_.parameter;
+  const bool notify = automation_ != nullptr && automation_->ReactsTo(id);
+  if (!notify && hostCallObserver_ == nullptr) {
+    // Nothing runs between the run's stores, so only the last can be seen.
+    parameter->StoreNormalized(std::clamp(run.back().Value, 0.0, 1.0));
+    return;
   }
-  return i;
+  for (const process::ParameterChange& change : run) {
+    const double value = std::clamp(change.Value, 0.0, 1.0);
+    observe("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
+    parameter->StoreNormalized(value);
+    if (notify) automation_->AutomationParameterChanged(id, value);
+  }
+}
+
+bool componentImpl::runQuietBlock(process::Context& ctx, NoteOutput* notes) {
+  const std::span<const process::ParameterChange> changes(ctx.paramChanges.data(),
+                                                          static_cast<size_t>(ctx.changeCount));
+  quiet_ = {};  // values may have moved since the last block
+  if (changes.empty() || !askQuietRange(ctx, changes[0].ParamID) || quietRunEnd(changes, 0) != changes.size()) {
+    return false;
+  }
+  applyQuietRun(changes);
+  publishInputEvents(ctx, 0, ctx.NumSamples());
+  processor_->ProcessAudio(ctx);
+  sendOutputNotes(ctx, notes, 0);
+  return true;
 }
 
 bool componentImpl::changesSound(std::span<const process::ParameterChange> group) {
@@ -222,12 +251,14 @@ void componentImpl::processSampleAccurate(process::Context& ctx, NoteOutput* not
   };
 
   std::span<const process::ParameterChange> changes(ctx.paramChanges.data(), static_cast<size_t>(ctx.changeCount));
-  quiet_ = {};  // values may have moved since the last block
   int32_t last = 0;
   for (size_t i = 0; i < changes.size();) {
-    if ((changes[i].ParamID == quiet_.id || askQuietRange(ctx, changes[i].ParamID)) && isQuiet(changes, i)) {
-      i = applyQuietRun(changes, i);
-      continue;
+    if (changes[i].ParamID == quiet_.id || askQuietRange(ctx, changes[i].ParamID)) {
+      if (const size_t end = quietRunEnd(changes, i); end > i) {
+        applyQuietRun(changes.subspan(i, end - i));
+        i = end;
+        continue;
+      }
     }
     const process::ParameterChange& first = changes[i];
     size_t j = i + 1;
@@ -243,7 +274,7 @@ void componentImpl::processSampleAccurate(process::Context& ctx, NoteOutput* not
       observe("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
     }
     applyParameterChanges(ctx, group);
-    quiet_.id = kNoParameter;  // any other change may move every range
+    quiet_ = {};  // any other change may move every range
   }
   if (last >= n) return;
   if (last > 0) {

@@ -112,6 +112,8 @@ class ChangeAudibilityProcessor {
   // Told once per block with changes, before any is applied, of all the
   // block's changes in the order they apply, so work they will need can be
   // done ahead and together. It must not change what the processor puts out.
+  // A block whose changes all lie in one quiet range (QuietValues) needs no
+  // work and is not told.
   // True promises that the next ProcessAudio, over the whole block with all
   // of them applied, puts out exactly what chunks cut at them would (the
   // processor then follows the changes to their offsets itself): the

@@ -5,13 +5,6 @@
 
 namespace korvax::process {
 
-int32_t Context::NumSamples() const {
-  if (hasNumSamples) return numSamples;
-  if (!Input.empty() && !Input[0].empty()) return int32_t(Input[0].size());
-  if (!Output.empty()) return int32_t(Output[0].size());
-  return 0;
-}
-
 namespace {
 
 using Iter = std::vector<ParameterChange>::iterator;
@@ -61,13 +54,9 @@ void mergeInPlace(Iter first, Iter middle, Iter last) {
 
 }  // namespace
 
-void Context::SortParameterChanges() {
-  const auto count = std::min<size_t>(size_t(std::max(changeCount, int32_t{0})), paramChanges.size());
-  if (count < 2) return;
+void Context::sortOutOfOrder(size_t count) {
   const Iter first = paramChanges.begin();
   const Iter last = first + std::ptrdiff_t(count);
-  if (std::is_sorted(first, last, earlier)) return;  // the usual case: hosts send offsets in order
-
   // Insertion-sorted runs, then merges of doubling width: stable, no buffer.
   constexpr std::ptrdiff_t kRun = 24;
   const std::ptrdiff_t n = last - first;

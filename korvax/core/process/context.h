@@ -3,6 +3,7 @@
 // nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -69,7 +70,13 @@ struct Context {
   double SampleRate = 0;
   MultiBusContext* Buses = nullptr;
 
-  int32_t NumSamples() const;
+  // Inline, as every block and chunk asks.
+  int32_t NumSamples() const {
+    if (hasNumSamples) return numSamples;
+    if (!Input.empty() && !Input[0].empty()) return int32_t(Input[0].size());
+    if (!Output.empty()) return int32_t(Output[0].size());
+    return 0;
+  }
   // Inline, as every chunk of a cut block sets it.
   void SetNumSamples(int32_t n) {
     numSamples = n > 0 ? n : 0;
@@ -91,7 +98,16 @@ struct Context {
   std::vector<midi::Event> eventScratch, dispatchScratch;
 
   // Stable sort of the used changes by sample offset; allocation-free.
-  void SortParameterChanges();
+  // Inline up to the order check: hosts send offsets in order.
+  void SortParameterChanges() {
+    const size_t count = std::min(static_cast<size_t>(std::max(changeCount, int32_t{0})), paramChanges.size());
+    const ParameterChange* const first = paramChanges.data();
+    int32_t previous = count > 0 ? first[0].SampleOffset : 0;
+    for (size_t i = 1; i < count; ++i) {
+      if (first[i].SampleOffset < previous) return sortOutOfOrder(count);
+      previous = first[i].SampleOffset;
+    }
+  }
   // Stores the value in the parameter with that ID; unknown IDs are ignored.
   // Returns whether the ID names a parameter. Inline: it runs for every
   // change point.
@@ -101,6 +117,9 @@ struct Context {
     p->SetNormalized(change.Value);
     return true;
   }
+
+  // The sort proper, for the first `count` changes.
+  void sortOutOfOrder(size_t count);
 
   // Backing storage for the channel lists and per-bus views.
   std::vector<Channel> inputStorage, outputStorage;

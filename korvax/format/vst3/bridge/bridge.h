@@ -5,6 +5,7 @@
 #ifndef KORVAX_BRIDGE_H
 #define KORVAX_BRIDGE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "vst3/vst3_c_api.h"
@@ -51,15 +52,13 @@ int32_t getParameterChangeCount(Vst3IParameterChanges* changes);
 Vst3IParamValueQueue* getParameterData(Vst3IParameterChanges* changes, int32_t index);
 uint32_t getParameterId(Vst3IParamValueQueue* queue);
 int32_t getPointCount(Vst3IParamValueQueue* queue);
-/* One point of a parameter's queue. */
-typedef struct {
-    int32_t sampleOffset;
-    double value;
-} QueuePoint;
-/* Reads points first .. first + count - 1 into points, in one pass so that
-   the queue is checked once; a point the host refuses is left out. Returns
-   how many were stored. */
-int32_t getPoints(Vst3IParamValueQueue* queue, int32_t first, int32_t count, QueuePoint* points);
+/* Reads points first .. first + count - 1 straight into the caller's
+   records, one pass with the queue checked once: the n-th point stored puts
+   its offset at offsets and its value at values, both advanced by n * stride
+   bytes. A point the host refuses is left out (the next one takes its
+   record). Returns how many were stored. */
+int32_t getPoints(Vst3IParamValueQueue* queue, int32_t first, int32_t count, int32_t* offsets, double* values,
+                  size_t stride);
 int32_t getEventCount(Vst3IEventList* list);
 Vst3TResult getEvent(Vst3IEventList* list, int32_t index, Vst3Event* event);
 void addOutputNote(Vst3IEventList* list, int32_t sampleOffset, uint8_t channel, uint8_t pitch, uint8_t velocity,

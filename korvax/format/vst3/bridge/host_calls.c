@@ -69,15 +69,19 @@ int32_t getPointCount(Vst3IParamValueQueue* queue) {
     return queue->lpVtbl->getPointCount(queue);
 }
 
-int32_t getPoints(Vst3IParamValueQueue* queue, int32_t first, int32_t count, QueuePoint* points) {
-    if (queue == NULL || points == NULL || queue->lpVtbl == NULL || queue->lpVtbl->getPoint == NULL) return 0;
+int32_t getPoints(Vst3IParamValueQueue* queue, int32_t first, int32_t count, int32_t* offsets, double* values,
+                  size_t stride) {
+    if (queue == NULL || offsets == NULL || values == NULL || queue->lpVtbl == NULL ||
+        queue->lpVtbl->getPoint == NULL)
+        return 0;
+    Vst3TResult (*const getPoint)(Vst3IParamValueQueue*, int32_t, int32_t*, double*) = queue->lpVtbl->getPoint;
+    char* offset = (char*)offsets;
+    char* value = (char*)values;
     int32_t stored = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t offset = 0;
-        double value = 0;
-        if (queue->lpVtbl->getPoint(queue, first + i, &offset, &value) != VST3_kResultOk) continue;
-        points[stored].sampleOffset = offset;
-        points[stored].value = value;
+    for (int32_t i = first; i < first + count; ++i) {
+        if (getPoint(queue, i, (int32_t*)offset, (double*)value) != VST3_kResultOk) continue;
+        offset += stride;
+        value += stride;
         ++stored;
     }
     return stored;

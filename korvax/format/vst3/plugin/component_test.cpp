@@ -197,7 +197,7 @@ class ComponentTest : public ::testing::Test {
     }
     block.SetNumSamples(n);
     changes_->Set(points);
-    block.SetInputParameterChanges(changes_->Interface());
+    block.SetInputParameterChanges(inputChanges_ != nullptr ? inputChanges_ : changes_->Interface());
     block.SetInputEvents(events);
     block.SetOutputEvents(outEvents);
     if (context != nullptr) {
@@ -213,6 +213,26 @@ class ComponentTest : public ::testing::Test {
   uintptr_t handle_ = 0;
   std::vector<std::vector<float>> in_, out_;
   host::Ref<host::ParameterChanges> changes_ = host::MakeRef<host::ParameterChanges>();
+  Vst3IParameterChanges* inputChanges_ = nullptr;  // in place of changes_, when set
+};
+
+// A host whose one queue refuses its odd points, after writing into the
+// records it was handed.
+struct refusingHost {
+  static inline Vst3IParamValueQueue* real = nullptr;
+  static Vst3ParamID id(Vst3IParamValueQueue*) { return real->lpVtbl->getParameterId(real); }
+  static int32_t count(Vst3IParamValueQueue*) { return real->lpVtbl->getPointCount(real); }
+  static Vst3TResult point(Vst3IParamValueQueue*, int32_t index, int32_t* offset, Vst3ParamValue* value) {
+    *offset = 7;
+    *value = 0.9;
+    return index % 2 == 1 ? VST3_kResultFalse : real->lpVtbl->getPoint(real, index, offset, value);
+  }
+  static constexpr Vst3IParamValueQueueVtbl queueVtbl{nullptr, nullptr, nullptr, id, count, point, nullptr};
+  static inline Vst3IParamValueQueue queue{&queueVtbl};
+  static int32_t queues(Vst3IParameterChanges*) { return 1; }
+  static Vst3IParamValueQueue* data(Vst3IParameterChanges*, int32_t) { return &queue; }
+  static constexpr Vst3IParameterChangesVtbl changesVtbl{nullptr, nullptr, nullptr, queues, data, nullptr};
+  static inline Vst3IParameterChanges changes{&changesVtbl};
 };
 
 TEST(EntryFunctions, UnregisteredHandleAnswersItsFailureValue) {
@@ -393,6 +413,46 @@ TEST_F(ComponentTest, ChangesWithinAQuietRangeRunWithoutCutsOrQuestions) {
   EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 0), 0.35);
 }
 
+// A range holds values as the parameter stores them, so a host's value
+// counts by where the clamp puts it; NaN is never quiet.
+TEST_F(ComponentTest, AQuietRangeTakesInTheValuesTheClampFoldsOntoIt) {
+  const struct {
+    ChangeAudibilityProcessor::QuietRange range;
+    double value;
+    bool quiet;
+  } cases[] = {
+      {{0.0, 0.5}, -3.0, true},  {{0.5, 1.0}, 4.0, true},   {{0.0, 1.0}, -INFINITY, true},
+      {{1.0, 1.0}, 1.0, true},   {{0.2, 0.4}, -3.0, false}, {{0.2, 0.4}, 4.0, false},
+      {{1.0, 1.0}, 0.999, false}, {{0.0, 1.0}, NAN, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "[" << c.range.Low << ", " << c.range.High << "] " << c.value);
+    restart();
+    script_.quietRanges = {{0, c.range}};
+    setUpProcessing();
+    const host::ParameterPoint points[] = {{0, 32, c.value}};
+    ASSERT_EQ(process(64, points), VST3_kResultOk);
+    EXPECT_EQ(script_.chunks.size(), c.quiet ? 1u : 2u);
+  }
+}
+
+TEST_F(ComponentTest, AHostsNoParameterIdJoinsNoQuietRun) {
+  script_.quietRanges = {{0, {0.0, 1.0}}};
+  setUpProcessing();
+  const host::ParameterPoint points[] = {{0, 16, 0.3}, {1, 32, 0.5}, {kNoParameter, 48, 0.7}};
+  ASSERT_EQ(process(64, points), VST3_kResultOk);
+  EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 0), 0.3);
+}
+
+TEST_F(ComponentTest, QuietPointsOutOfOrderApplyInOrderOfOffset) {
+  script_.quietRanges = {{0, {0.2, 0.4}}};
+  setUpProcessing();
+  const host::ParameterPoint points[] = {{0, 32, 0.3}, {0, 16, 0.25}};
+  ASSERT_EQ(process(64, points), VST3_kResultOk);
+  EXPECT_EQ(script_.chunks.size(), 1u);
+  EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 0), 0.3);
+}
+
 TEST_F(ComponentTest, AQuietRunSkipsOnlyTheNotificationsNobodyReactsTo) {
   script_.quietRanges = {{0, {0.0, 1.0}}};
   script_.reacts = false;
@@ -436,6 +496,20 @@ TEST_F(ComponentTest, AFullChangeQueueFoldsSameIdPointsAndDropsOthers) {
   EXPECT_EQ(ctx->coalescedCount, 1);
   EXPECT_EQ(ctx->droppedCount, 1);
   EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 1), 0.0);
+}
+
+TEST_F(ComponentTest, PointsTheHostRefusesAreLeftOut) {
+  setUpProcessing();
+  const host::ParameterPoint points[] = {{0, 0, 0.1}, {0, 8, 0.2}, {0, 16, 0.3}, {0, 24, 0.4}, {0, 32, 0.5}, {0, 40, 0.6}};
+  changes_->Set(points);
+  refusingHost::real = changes_->Interface()->lpVtbl->getParameterData(changes_->Interface(), 0);
+  inputChanges_ = &refusingHost::changes;
+  ASSERT_EQ(process(64, points), VST3_kResultOk);
+  EXPECT_EQ(impl()->currentContext()->changeCount, 3);
+  EXPECT_EQ(script_.automation, (std::vector<std::pair<uint32_t, double>>{{0, 0.1}, {0, 0.3}, {0, 0.5}}));
+  ASSERT_EQ(script_.chunks.size(), 3u);
+  EXPECT_EQ(script_.chunks[1].samples, 16);
+  EXPECT_EQ(script_.chunks[1].param0, 0.3);
 }
 
 TEST_F(ComponentTest, ChunksSeeTheTransportAdvancedToTheirStart) {

@@ -11,6 +11,8 @@ namespace {
 const ErrorKind kNilProcessData{"process: nil process data"};
 const ErrorKind kUnsupportedSampleSize{"process: host requested an unsupported sample size"};
 
+constexpr process::TransportInfo kStopped{};  // no context: stopped, at zero
+
 uint8_t velocityToMIDI(float v) {
   if (std::isnan(v)) return 0;
   double scaled = std::round(static_cast<double>(v) * 127.0);
@@ -38,7 +40,8 @@ Status vst3Process::Process(const Vst3ProcessData* data) {
   if (!*begun) return std::nullopt;
   if (data->symbolicSampleSize != VST3_kSample32) return Error(kUnsupportedSampleSize);
 
-  readTransport(data->processContext);
+  process::TransportInfo& transport = component_.BlockTransport();
+  readTransport(data->processContext, transport);
   collectInputEvents(data->inputEvents);
   collectParameterChanges(data->inputParameterChanges);
   outputEvents_ = data->outputEvents;
@@ -47,7 +50,7 @@ Status vst3Process::Process(const Vst3ProcessData* data) {
   if (data->numOutputs > 0 && data->outputs != nullptr) {
     block.Outputs = readBuses(outputs_, data->outputs, data->numOutputs);
   }
-  block.Transport = &transport_;
+  block.Transport = &transport;
   block.Notes = outputEvents_ != nullptr ? this : nullptr;
   component_.RunBlock(block);
   return std::nullopt;
@@ -60,11 +63,14 @@ std::span<const BusChannels> vst3Process::readBuses(std::vector<BusChannels>& sc
   return std::span(scratch).first(count);
 }
 
-void vst3Process::readTransport(const Vst3ProcessContext* host) {
-  process::TransportInfo& t = transport_;
-  t = process::TransportInfo{};
-  if (host == nullptr) return;
-  uint32_t state = host->state;
+void vst3Process::readTransport(const Vst3ProcessContext* host, process::TransportInfo& t) {
+  if (host == nullptr) {
+    t = kStopped;
+    return;
+  }
+  // Every field written once, a field the host marks invalid as zero: a
+  // zero fill of the whole struct first becomes a slow string store.
+  const uint32_t state = host->state;
   t.IsPlaying = (state & VST3_kPlaying) != 0;
   t.IsRecording = (state & VST3_kRecording) != 0;
   t.IsCycling = (state & VST3_kCycleActive) != 0;
@@ -74,20 +80,16 @@ void vst3Process::readTransport(const Vst3ProcessContext* host) {
   t.HasBarPosition = (state & VST3_kBarPositionValid) != 0;
   t.HasCycle = (state & VST3_kCycleValid) != 0;
   t.HasContinuousTime = (state & VST3_kContTimeValid) != 0;
-  if (t.HasTempo) t.Tempo = host->tempo;
-  if (t.HasTimeSignature) {
-    t.TimeSigNumerator = host->timeSigNumerator;
-    t.TimeSigDenominator = host->timeSigDenominator;
-  }
-  if (t.HasMusicalTime) t.ProjectTimeMusic = host->projectTimeMusic;
-  if (t.HasBarPosition) t.BarPositionMusic = host->barPositionMusic;
-  if (t.HasCycle) {
-    t.CycleStartMusic = host->cycleStartMusic;
-    t.CycleEndMusic = host->cycleEndMusic;
-  }
+  t.Tempo = t.HasTempo ? host->tempo : 0;
+  t.TimeSigNumerator = t.HasTimeSignature ? host->timeSigNumerator : 0;
+  t.TimeSigDenominator = t.HasTimeSignature ? host->timeSigDenominator : 0;
+  t.ProjectTimeMusic = t.HasMusicalTime ? host->projectTimeMusic : 0;
+  t.BarPositionMusic = t.HasBarPosition ? host->barPositionMusic : 0;
+  t.CycleStartMusic = t.HasCycle ? host->cycleStartMusic : 0;
+  t.CycleEndMusic = t.HasCycle ? host->cycleEndMusic : 0;
   t.ProjectTimeSamples = host->projectTimeSamples;
-  if (t.HasContinuousTime) t.ContinuousTimeSamples = host->continousTimeSamples;
-  if ((state & VST3_kClockValid) != 0) t.SamplesToNextClock = host->samplesToNextClock;
+  t.ContinuousTimeSamples = t.HasContinuousTime ? host->continousTimeSamples : 0;
+  t.SamplesToNextClock = (state & VST3_kClockValid) != 0 ? host->samplesToNextClock : 0;
 }
 
 void vst3Process::collectInputEvents(Vst3IEventList* events) {
@@ -120,14 +122,26 @@ void vst3Process::collectParameterChanges(Vst3IParameterChanges* changes) {
   for (int32_t q = 0; q < queues; ++q) {
     Vst3IParamValueQueue* queue = getParameterData(changes, q);
     if (queue == nullptr) continue;
-    uint32_t id = getParameterId(queue);
-    int32_t points = getPointCount(queue);
-    // In batches on the stack: the audio thread allocates nothing.
-    constexpr int32_t kBatch = 32;
-    QueuePoint batch[kBatch];
-    for (int32_t first = 0; first < points; first += kBatch) {
-      const int32_t read = getPoints(queue, first, std::min(kBatch, points - first), batch);
-      for (int32_t p = 0; p < read; ++p) component_.AddParameterChange({id, batch[p].value, batch[p].sampleOffset});
+    const uint32_t id = getParameterId(queue);
+    const int32_t points = getPointCount(queue);
+    int32_t first = 0;
+    // Straight into the change queue while it has room (the audio thread
+    // allocates nothing and copies nothing twice).
+    while (first < points) {
+      const std::span<process::ParameterChange> free = component_.FreeParameterChanges();
+      if (free.empty()) break;
+      const int32_t count = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(points - first), free.size()));
+      const int32_t read = getPoints(queue, first, count, &free[0].SampleOffset, &free[0].Value, sizeof free[0]);
+      for (int32_t p = 0; p < read; ++p) free[static_cast<size_t>(p)].ParamID = id;
+      component_.AddedParameterChanges(read);
+      first += count;
+    }
+    // A full queue: each further point goes through the capacity rule.
+    for (; first < points; ++first) {
+      process::ParameterChange change{id, 0, 0};
+      if (getPoints(queue, first, 1, &change.SampleOffset, &change.Value, sizeof change) == 1) {
+        component_.AddParameterChange(change);
+      }
     }
   }
 }

@@ -23,13 +23,12 @@ class vst3Process final : public NoteOutput {
  private:
   void collectInputEvents(Vst3IEventList* events);
   void collectParameterChanges(Vst3IParameterChanges* changes);
-  void readTransport(const Vst3ProcessContext* host);
+  static void readTransport(const Vst3ProcessContext* host, process::TransportInfo& t);
   static std::span<const BusChannels> readBuses(std::vector<BusChannels>& scratch, const Vst3AudioBusBuffers* host,
                                                 int32_t hostCount);
 
   componentImpl& component_;
   std::vector<BusChannels> inputs_, outputs_;
-  process::TransportInfo transport_;
   Vst3IEventList* outputEvents_ = nullptr;
   Vst3Event cEvent_{};
 };
