@@ -65,6 +65,39 @@ bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
+// A change as the framework applies it: stored, then reacted to. A value
+// that is not finite, or an ID with no parameter, is neither.
+void ApplyChange(processor& p, const korvax::process::ParameterChange& c) {
+  Parameter* param = p.GetParameters()->Find(c.ParamID);
+  if (param == nullptr || !std::isfinite(c.Value)) return;
+  param->SetNormalized(c.Value);
+  p.AutomationParameterChanged(c.ParamID, std::clamp(c.Value, 0.0, 1.0));
+}
+
+// A block of the input's length as the framework cuts it at the sorted
+// changes: a chunk up to each one's offset (within the block), then that
+// change applied.
+Stereo ProcessCutAtChanges(processor& p, const std::vector<float>& in,
+                           const std::vector<korvax::process::ParameterChange>& changes) {
+  const size_t frames = in.size();
+  Stereo out{std::vector<float>(frames), std::vector<float>(frames)};
+  std::vector<float> inL = in, inR = in;
+  size_t last = 0;
+  const auto chunk = [&](size_t end) {
+    RunBlock(p, {Channel(inL.data() + last, end - last), Channel(inR.data() + last, end - last)},
+             {Channel(out.left.data() + last, end - last), Channel(out.right.data() + last, end - last)},
+             end - last);
+    last = end;
+  };
+  for (const korvax::process::ParameterChange& c : changes) {
+    const size_t offset = std::min(static_cast<size_t>(std::max(c.SampleOffset, 0)), frames);
+    if (offset > last) chunk(offset);
+    ApplyChange(p, c);
+  }
+  if (last < frames) chunk(frames);
+  return out;
+}
+
 // Frequency response of a finite impulse response at one frequency.
 std::complex<double> Dft(const std::vector<float>& h, double freq, double rate) {
   std::complex<double> sum = 0;
@@ -572,29 +605,11 @@ TEST_F(ProcessorTest, PlannedDesignsSoundAsDesignsMadeInPlace) {
                                      otherController70 = otherValuesOf(kCC70ID);
   constexpr size_t kFrames = 320;
   const std::vector<float> in = Noise(kFrames, 0.5f);
-  // The block as the framework runs it: a chunk up to each offset, then that
-  // offset's changes stored and reacted to.
   const auto run = [&](processor& x, const std::vector<ParameterChange>* plan) {
     EXPECT_FALSE(x.Initialize(48000, 512).has_value());
     const uint64_t before = x.Design().designs;
     if (plan != nullptr) x.PlanChanges(*plan);
-    Stereo out{std::vector<float>(kFrames), std::vector<float>(kFrames)};
-    std::vector<float> inL = in, inR = in;
-    size_t last = 0;
-    const auto chunk = [&](size_t end) {
-      RunBlock(x, {Channel(inL.data() + last, end - last), Channel(inR.data() + last, end - last)},
-               {Channel(out.left.data() + last, end - last), Channel(out.right.data() + last, end - last)},
-               end - last);
-      last = end;
-    };
-    for (const ParameterChange& c : block) {
-      if (static_cast<size_t>(c.SampleOffset) > last) chunk(static_cast<size_t>(c.SampleOffset));
-      Parameter* param = x.GetParameters()->Find(c.ParamID);
-      if (param == nullptr || !std::isfinite(c.Value)) continue;
-      param->SetNormalized(c.Value);
-      x.AutomationParameterChanged(c.ParamID, std::clamp(c.Value, 0.0, 1.0));
-    }
-    chunk(kFrames);
+    const Stereo out = ProcessCutAtChanges(x, in, block);
     return std::pair{out, x.Design().designs - before};
   };
   processor inPlace;
@@ -631,30 +646,6 @@ TEST_F(ProcessorTest, ChangesFollowedInOneCallSoundAsChunksCutAtThem) {
     // Ringing, so the states carry over.
     Process(x, Noise(64), Noise(64));
   };
-  const auto apply = [](processor& x, const ParameterChange& c) {
-    Parameter* param = x.GetParameters()->Find(c.ParamID);
-    if (param == nullptr || !std::isfinite(c.Value)) return;
-    param->SetNormalized(c.Value);
-    x.AutomationParameterChanged(c.ParamID, std::clamp(c.Value, 0.0, 1.0));
-  };
-  const auto cut = [&](processor& x, const std::vector<ParameterChange>& block) {
-    Stereo out{std::vector<float>(kFrames), std::vector<float>(kFrames)};
-    std::vector<float> inL = in, inR = in;
-    size_t last = 0;
-    const auto chunk = [&](size_t end) {
-      RunBlock(x, {Channel(inL.data() + last, end - last), Channel(inR.data() + last, end - last)},
-               {Channel(out.left.data() + last, end - last), Channel(out.right.data() + last, end - last)},
-               end - last);
-      last = end;
-    };
-    for (const ParameterChange& c : block) {
-      const size_t offset = std::min(static_cast<size_t>(std::max(c.SampleOffset, 0)), kFrames);
-      if (offset > last) chunk(offset);
-      apply(x, c);
-    }
-    if (last < kFrames) chunk(kFrames);
-    return out;
-  };
   struct Case {
     const char* name;
     double order;  // before the block
@@ -680,9 +671,9 @@ TEST_F(ProcessorTest, ChangesFollowedInOneCallSoundAsChunksCutAtThem) {
     processor chunked, whole;
     prepared(chunked, k.order);
     prepared(whole, k.order);
-    const Stereo want = cut(chunked, block);
+    const Stereo want = ProcessCutAtChanges(chunked, in, block);
     ASSERT_TRUE(whole.PlanChanges(block)) << k.name;
-    for (const ParameterChange& c : block) apply(whole, c);
+    for (const ParameterChange& c : block) ApplyChange(whole, c);
     Stereo got{std::vector<float>(kFrames), std::vector<float>(kFrames)};
     std::vector<float> inL = in, inR = in;
     RunBlock(whole, {inL, inR}, {got.left, got.right}, kFrames);
