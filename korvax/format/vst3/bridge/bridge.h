@@ -52,13 +52,17 @@ int32_t getParameterChangeCount(Vst3IParameterChanges* changes);
 Vst3IParamValueQueue* getParameterData(Vst3IParameterChanges* changes, int32_t index);
 uint32_t getParameterId(Vst3IParamValueQueue* queue);
 int32_t getPointCount(Vst3IParamValueQueue* queue);
-/* Reads points first .. first + count - 1 straight into the caller's
-   records, one pass with the queue checked once: the n-th point stored puts
-   its offset at offsets and its value at values, both advanced by n * stride
-   bytes. A point the host refuses is left out (the next one takes its
-   record). Returns how many were stored. */
-int32_t getPoints(Vst3IParamValueQueue* queue, int32_t first, int32_t count, int32_t* offsets, double* values,
-                  size_t stride);
+/* A change record as the framework keeps it. */
+typedef struct Vst3PointRecord {
+    uint32_t id;
+    double value;
+    int32_t sampleOffset;
+} Vst3PointRecord;
+/* Reads points first .. first + count - 1 of a queue straight into the
+   caller's records, each stamped with `id`, in one pass with the queue
+   checked once. A point the host refuses is left out (the next one takes
+   its record). Returns how many were stored. */
+int32_t getPoints(Vst3IParamValueQueue* queue, uint32_t id, int32_t first, int32_t count, Vst3PointRecord* records);
 int32_t getEventCount(Vst3IEventList* list);
 Vst3TResult getEvent(Vst3IEventList* list, int32_t index, Vst3Event* event);
 void addOutputNote(Vst3IEventList* list, int32_t sampleOffset, uint8_t channel, uint8_t pitch, uint8_t velocity,

@@ -69,22 +69,17 @@ int32_t getPointCount(Vst3IParamValueQueue* queue) {
     return queue->lpVtbl->getPointCount(queue);
 }
 
-int32_t getPoints(Vst3IParamValueQueue* queue, int32_t first, int32_t count, int32_t* offsets, double* values,
-                  size_t stride) {
-    if (queue == NULL || offsets == NULL || values == NULL || queue->lpVtbl == NULL ||
-        queue->lpVtbl->getPoint == NULL)
-        return 0;
+int32_t getPoints(Vst3IParamValueQueue* queue, uint32_t id, int32_t first, int32_t count, Vst3PointRecord* records) {
+    if (queue == NULL || records == NULL || queue->lpVtbl == NULL || queue->lpVtbl->getPoint == NULL) return 0;
     Vst3TResult (*const getPoint)(Vst3IParamValueQueue*, int32_t, int32_t*, double*) = queue->lpVtbl->getPoint;
-    char* offset = (char*)offsets;
-    char* value = (char*)values;
-    int32_t stored = 0;
-    for (int32_t i = first; i < first + count; ++i) {
-        if (getPoint(queue, i, (int32_t*)offset, (double*)value) != VST3_kResultOk) continue;
-        offset += stride;
-        value += stride;
-        ++stored;
+    Vst3PointRecord* record = records;
+    const int32_t end = first + count;
+    for (int32_t i = first; i < end; ++i) {
+        /* Stamped before the call: a refused point's record is taken by the next. */
+        record->id = id;
+        if (getPoint(queue, i, &record->sampleOffset, &record->value) == VST3_kResultOk) ++record;
     }
-    return stored;
+    return (int32_t)(record - records);
 }
 
 int32_t getEventCount(Vst3IEventList* list) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "korvax/format/vst3/bridge/bridge.h"
 
@@ -23,6 +24,16 @@ size_t audioBusCount(const bus::Configuration* config, bus::Direction direction)
   if (config == nullptr) return 0;
   return static_cast<size_t>(std::count_if(config->AudioBuses().begin(), config->AudioBuses().end(),
                                            [direction](const bus::Info& b) { return b.Direction == direction; }));
+}
+
+// The bridge's point records are the change queue's own entries.
+static_assert(sizeof(Vst3PointRecord) == sizeof(process::ParameterChange));
+static_assert(offsetof(Vst3PointRecord, id) == offsetof(process::ParameterChange, ParamID));
+static_assert(offsetof(Vst3PointRecord, value) == offsetof(process::ParameterChange, Value));
+static_assert(offsetof(Vst3PointRecord, sampleOffset) == offsetof(process::ParameterChange, SampleOffset));
+
+Vst3PointRecord* asPointRecords(process::ParameterChange* changes) {
+  return reinterpret_cast<Vst3PointRecord*>(changes);
 }
 
 }  // namespace
@@ -131,15 +142,13 @@ void vst3Process::collectParameterChanges(Vst3IParameterChanges* changes) {
       const std::span<process::ParameterChange> free = component_.FreeParameterChanges();
       if (free.empty()) break;
       const int32_t count = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(points - first), free.size()));
-      const int32_t read = getPoints(queue, first, count, &free[0].SampleOffset, &free[0].Value, sizeof free[0]);
-      for (int32_t p = 0; p < read; ++p) free[static_cast<size_t>(p)].ParamID = id;
-      component_.AddedParameterChanges(read);
+      component_.AddedParameterChanges(getPoints(queue, id, first, count, asPointRecords(free.data())));
       first += count;
     }
     // A full queue: each further point goes through the capacity rule.
     for (; first < points; ++first) {
-      process::ParameterChange change{id, 0, 0};
-      if (getPoints(queue, first, 1, &change.SampleOffset, &change.Value, sizeof change) == 1) {
+      process::ParameterChange change;
+      if (getPoints(queue, id, first, 1, asPointRecords(&change)) == 1) {
         component_.AddParameterChange(change);
       }
     }
