@@ -217,6 +217,11 @@ class componentImpl {
   OutputEventCapacityProvider* outputEventCapacity_ = nullptr;
   LatencyChangeProcessor* latencyChange_ = nullptr;
   AutomationParameterProcessor* automation_ = nullptr;
+  // ReactsTo for IDs below 64, asked once: most change points need no call.
+  uint64_t reactingLowIDs_ = 0;
+  bool reactsTo(uint32_t id) const {
+    return id < 64 ? (reactingLowIDs_ >> id & 1) != 0 : automation_->ReactsTo(id);
+  }
   ChangeAudibilityProcessor* audibility_ = nullptr;
   ControllerParameterProcessor* controllerChange_ = nullptr;
   MIDIControllerMapper* midiMapper_ = nullptr;

@@ -30,6 +30,11 @@ componentImpl::componentImpl(std::unique_ptr<Processor> processor) : processor_(
   outputEventCapacity_ = dynamic_cast<OutputEventCapacityProvider*>(p);
   latencyChange_ = dynamic_cast<LatencyChangeProcessor*>(p);
   automation_ = dynamic_cast<AutomationParameterProcessor*>(p);
+  if (automation_ != nullptr) {
+    for (uint32_t id = 0; id < 64; ++id) {
+      if (automation_->ReactsTo(id)) reactingLowIDs_ |= uint64_t{1} << id;
+    }
+  }
   audibility_ = dynamic_cast<ChangeAudibilityProcessor*>(p);
   controllerChange_ = dynamic_cast<ControllerParameterProcessor*>(p);
   midiMapper_ = dynamic_cast<MIDIControllerMapper*>(p);

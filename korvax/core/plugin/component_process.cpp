@@ -305,7 +305,7 @@ void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const
       continue;
     }
     if (!ctx.ApplyParameterChange(change)) continue;
-    if (automation_ != nullptr && std::isfinite(change.Value)) {
+    if (automation_ != nullptr && std::isfinite(change.Value) && reactsTo(change.ParamID)) {
       automation_->AutomationParameterChanged(change.ParamID, std::clamp(change.Value, 0.0, 1.0));
     }
   }

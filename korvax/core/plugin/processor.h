@@ -83,7 +83,8 @@ class AutomationParameterProcessor {
   // Called on the audio thread after the value has been stored.
   virtual void AutomationParameterChanged(uint32_t id, double normalized) = 0;
   // Whether AutomationParameterChanged does anything for this parameter;
-  // where it does not, the framework may leave the call out.
+  // where it does not, the framework may leave the call out. Fixed for the
+  // processor's life: the framework may ask once, when it takes the processor.
   virtual bool ReactsTo(uint32_t /*id*/) { return true; }
 };
 

@@ -453,17 +453,20 @@ TEST_F(ComponentTest, QuietPointsOutOfOrderApplyInOrderOfOffset) {
   EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 0), 0.3);
 }
 
-TEST_F(ComponentTest, AQuietRunSkipsOnlyTheNotificationsNobodyReactsTo) {
+TEST_F(ComponentTest, ChangesNobodyReactsToAreStoredWithoutNotifications) {
   script_.quietRanges = {{0, {0.0, 1.0}}};
   script_.reacts = false;
+  // Asked when the component takes its processor: a new instance hears it.
+  TearDown();
+  SetUp();
   setUpProcessing();
-  // A pair at one offset is a group: ChangesSound decides and every change
-  // of it is reported, reaction or not.
+  // A quiet run, then a group at one offset that ChangesSound decides.
   const host::ParameterPoint points[] = {{0, 10, 0.7}, {0, 20, 0.8}, {0, 30, 0.9}, {1, 30, 0.1}};
   ASSERT_EQ(process(64, points), VST3_kResultOk);
-  EXPECT_EQ(script_.automation, (std::vector<std::pair<uint32_t, double>>{{0, 0.9}, {1, 0.1}}));
+  EXPECT_TRUE(script_.automation.empty());
   EXPECT_EQ(script_.soundAsks, 1);
   EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 0), 0.9);
+  EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 1), 0.1);
 }
 
 TEST_F(ComponentTest, OffsetsOutsideTheBlockApplyBeforeOrAfterIt) {
