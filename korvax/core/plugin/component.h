@@ -175,6 +175,8 @@ class componentImpl {
   void prepareProcessContext(process::Context& ctx);
   void mapAudioBuffers(process::Context& ctx, const ProcessBlock& block);
   void processSampleAccurate(process::Context& ctx, NoteOutput* notes);
+  // The block in one processor call, uncut.
+  void processWhole(process::Context& ctx, NoteOutput* notes);
   // The block in one call, for a processor that follows its changes to
   // their offsets itself: every change applied, in order, before the audio.
   void processFollowingChanges(process::Context& ctx, std::span<const process::ParameterChange> changes,

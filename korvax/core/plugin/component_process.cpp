@@ -123,9 +123,7 @@ void componentImpl::RunBlock(const ProcessBlock& block) {
       processSampleAccurate(ctx, block.Notes);
     }
   } else {
-    publishInputEvents(ctx, 0, ctx.NumSamples());
-    processor_->ProcessAudio(ctx);
-    sendOutputNotes(ctx, block.Notes, 0);
+    processWhole(ctx, block.Notes);
   }
 }
 
@@ -188,7 +186,7 @@ size_t componentImpl::quietRunEnd(std::span<const process::ParameterChange> chan
 void componentImpl::applyQuietRun(std::span<const process::ParameterChange> run) {
   const uint32_t id = quiet_.id;
   param::Parameter* const parameter = quiet_.parameter;
-  const bool notify = automation_ != nullptr && automation_->ReactsTo(id);
+  const bool notify = automation_ != nullptr && reactsTo(id);
   if (!notify && hostCallObserver_ == nullptr) {
     // Nothing runs between the run's stores, so only the last can be seen.
     parameter->StoreNormalized(std::clamp(run.back().Value, 0.0, 1.0));
@@ -210,9 +208,7 @@ bool componentImpl::runQuietBlock(process::Context& ctx, NoteOutput* notes) {
     return false;
   }
   applyQuietRun(changes);
-  publishInputEvents(ctx, 0, ctx.NumSamples());
-  processor_->ProcessAudio(ctx);
-  sendOutputNotes(ctx, notes, 0);
+  processWhole(ctx, notes);
   return true;
 }
 
@@ -281,7 +277,11 @@ void componentImpl::processSampleAccurate(process::Context& ctx, NoteOutput* not
     chunk(last, n);
     return;
   }
-  publishInputEvents(ctx, 0, n);
+  processWhole(ctx, notes);
+}
+
+void componentImpl::processWhole(process::Context& ctx, NoteOutput* notes) {
+  publishInputEvents(ctx, 0, ctx.NumSamples());
   processor_->ProcessAudio(ctx);
   sendOutputNotes(ctx, notes, 0);
 }
@@ -293,9 +293,7 @@ void componentImpl::processFollowingChanges(process::Context& ctx, std::span<con
     observe("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
   }
   applyParameterChanges(ctx, changes);
-  publishInputEvents(ctx, 0, ctx.NumSamples());
-  processor_->ProcessAudio(ctx);
-  sendOutputNotes(ctx, notes, 0);
+  processWhole(ctx, notes);
 }
 
 void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group) {
