@@ -89,6 +89,43 @@ inline T step(const AllpassCoeffs<T>& c, State<T>& s, T x) {
   return y;
 }
 
+// One iteration with every section holding a sample, from the last section
+// down so that each consumes its waiting sample before the section in front
+// of it replaces it. Returns the sample leaving the last section.
+template <size_t N, typename T, typename CoeffsOf>
+inline __attribute__((always_inline)) T stepAll(CoeffsOf coeffs, State<T> (&s)[N], T (&v)[N], T x) {
+  if constexpr (N == 1) {
+    return step(coeffs(0), s[0], x);
+  } else {
+    const T y = step(coeffs(N - 1), s[N - 1], v[N - 1]);
+    downFrom<N - 1>([&](auto k) {
+      if constexpr (k == 0) {
+        v[1] = step(coeffs(k), s[k], x);
+      } else {
+        v[k + 1] = step(coeffs(k), s[k], v[k]);
+      }
+    });
+    return y;
+  }
+}
+
+// Iterations t to end of a steady loop, two frames to a read and a write
+// where it can; iteration t writes output t - Fill. Returns end.
+template <size_t Fill, typename Io, typename Iterate>
+inline __attribute__((always_inline)) size_t iterateFrames(Io io, size_t t, size_t end, Iterate iterate) {
+  for (; t + 1 < end; t += 2) {
+    decltype(iterate(io.read(t))) x0, x1;
+    io.readTwo(t, x0, x1);
+    const auto y0 = iterate(x0);
+    const auto y1 = iterate(x1);
+    io.writeTwo(t - Fill, y0, y1);
+  }
+  for (; t < end; ++t) {
+    io.write(t - Fill, iterate(io.read(t)));
+  }
+  return t;
+}
+
 // Iteration t feeds sample t to section 0 while section k works on sample
 // t - k, so one iteration's N steps are independent and only each section's
 // own recurrence is serial. The first and last N - 1 iterations fill and
@@ -123,35 +160,10 @@ inline __attribute__((always_inline)) void pipeline(CoeffsOf coeffs, State<T> (&
     });
   });
 
-  // All sections have a sample; from the last one down, as in the fill.
-  // Returns the sample leaving the last section.
-  const auto full = [&](T x) {
-    if constexpr (N == 1) {
-      return step(coeffs(0), s[0], x);
-    } else {
-      const T y = step(coeffs(N - 1), s[N - 1], v[N - 1]);
-      downFrom<N - 1>([&](auto k) {
-        if constexpr (k == 0) {
-          v[1] = step(coeffs(k), s[k], x);
-        } else {
-          v[k + 1] = step(coeffs(k), s[k], v[k]);
-        }
-      });
-      return y;
-    }
-  };
+  // All sections have a sample.
+  const auto full = [&](T x) { return stepAll(coeffs, s, v, x); };
   const size_t readEnd = inFrames < fill ? fill : (inFrames < frames ? inFrames : frames);
-  size_t t = steady(s, v, fill, readEnd);
-  for (; t + 1 < readEnd; t += 2) {
-    T x0, x1;
-    io.readTwo(t, x0, x1);
-    const T y0 = full(x0);
-    const T y1 = full(x1);
-    io.writeTwo(t - fill, y0, y1);
-  }
-  for (; t < readEnd; ++t) {
-    io.write(t - fill, full(io.read(t)));
-  }
+  size_t t = iterateFrames<fill>(io, steady(s, v, fill, readEnd), readEnd, full);
   for (; t < frames; ++t) {
     io.write(t - fill, full(T{}));
   }

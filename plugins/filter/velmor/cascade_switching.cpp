@@ -77,17 +77,7 @@ size_t packedStretches(const AllpassCoeffs<Lanes>* sets, const size_t* starts, s
     const Quad b0 = join(sets[i].b0, sets[i].b0), b1 = join(sets[i].b1, sets[i].b1);
     const auto b0s = [&](auto) { return b0; };
     const auto b1s = [&](auto) { return b1; };
-    for (; t + 1 < end; t += 2) {
-      Lanes x0, x1;
-      io.readTwo(t, x0, x1);
-      const Lanes y0 = q.iterate(b0s, b1s, x0);
-      const Lanes y1 = q.iterate(b0s, b1s, x1);
-      io.writeTwo(t - fill, y0, y1);
-    }
-    if (t < end) {
-      io.write(t - fill, q.iterate(b0s, b1s, io.read(t)));
-      ++t;
-    }
+    t = iterateFrames<fill>(io, t, end, [&](Lanes x) { return q.iterate(b0s, b1s, x); });
     if (i + 1 == count || length(i) < fill || length(i + 1) < fill) break;
     const AllpassCoeffs<Lanes>& before = sets[i];
     const AllpassCoeffs<Lanes>& after = sets[i + 1];
@@ -119,35 +109,11 @@ inline __attribute__((always_inline)) size_t steadyRun(const AllpassCoeffs<Lanes
                                                        State<Lanes> (&s)[N], Lanes (&v)[N],
                                                        PairIo io, size_t t, size_t end) {
   constexpr size_t fill = N - 1;
-  const auto full = [&](Lanes x) {
-    if constexpr (N == 1) {
-      return step(c, s[0], x);
-    } else {
-      const Lanes y = step(c, s[N - 1], v[N - 1]);
-      downFrom<N - 1>([&](auto k) {
-        if constexpr (k == 0) {
-          v[1] = step(c, s[k], x);
-        } else {
-          v[k + 1] = step(c, s[k], v[k]);
-        }
-      });
-      return y;
-    }
-  };
+  const auto coeffs = [&c](auto) -> const AllpassCoeffs<Lanes>& { return c; };
 #ifndef __AVX__
   if constexpr (N == 4) t = WrittenOutAllpass4{c, io}(s, v, t, end);
 #endif
-  for (; t + 1 < end; t += 2) {
-    Lanes x0, x1;
-    io.readTwo(t, x0, x1);
-    const Lanes y0 = full(x0);
-    const Lanes y1 = full(x1);
-    io.writeTwo(t - fill, y0, y1);
-  }
-  for (; t < end; ++t) {
-    io.write(t - fill, full(io.read(t)));
-  }
-  return t;
+  return iterateFrames<fill>(io, t, end, [&](Lanes x) { return stepAll(coeffs, s, v, x); });
 }
 
 
