@@ -46,7 +46,19 @@ biquad::Coefficients AllpassAt(double cosW0, double sinW0, double q) {
     q = kDefaultQ;
   }
   const double alpha = sinW0 / (2 * q);
-  return normalizeBiquadOK(1 - alpha, -2 * cosW0, 1 + alpha, 1 + alpha, -2 * cosW0, 1 - alpha).Coeffs;
+  // normalizeBiquadOK(1 − α, −2 cos w0, 1 + α, 1 + α, −2 cos w0, 1 − α)
+  // with its repeated quotients taken once: b2 / a0 = a0 / a0 is exactly 1
+  // for any usable a0, and b1, b0 are a1, a2.
+  const double a0 = 1 + alpha;
+  if (a0 == 0 || !std::isfinite(a0)) {
+    return biquad::kIdentity;
+  }
+  const double b0 = (1 - alpha) / a0;
+  const double b1 = -2 * cosW0 / a0;
+  if (!std::isfinite(b0) || !std::isfinite(b1)) {
+    return biquad::kIdentity;
+  }
+  return {b0, b1, 1, b1, b0};
 }
 
 }  // namespace dsp::design

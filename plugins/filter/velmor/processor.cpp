@@ -346,8 +346,6 @@ bool processor::PlanChanges(std::span<const korvax::process::ParameterChange> ch
   refreshInputs heard = shadow;
   bool followable = true;
   refreshInputs tuned = inputs;
-  frequencyMemo m = memo;
-  tuning last{frequency, bandwidth};
   for (size_t i = 0; i < changes.size();) {
     const int32_t offset = changes[i].SampleOffset;
     for (; i < changes.size() && changes[i].SampleOffset == offset; ++i) {
@@ -364,17 +362,27 @@ bool processor::PlanChanges(std::span<const korvax::process::ParameterChange> ch
       continue;
     }
     tuned = shadow;
-    const tuning t = tune(shadow, m);
+    plan.entries[plan.count++].key = shadow;
+  }
+  // Each step for every design before the next, so that the calls of one
+  // step, independent, run side by side: the release curve first, then
+  // dropping the inputs that tune to the design before them.
+  frequencyMemo m = memo;
+  for (size_t k = 0; k < plan.count; ++k) {
+    plan.entries[k].tuned = tune(plan.entries[k].key, m);
+  }
+  tuning last{frequency, bandwidth};
+  size_t kept = 0;
+  for (size_t k = 0; k < plan.count; ++k) {
+    const tuning& t = plan.entries[k].tuned;
     if (t.frequency == last.frequency && t.bandwidth == last.bandwidth) {
       continue;
     }
-    plannedDesign& d = plan.entries[plan.count++];
-    d.key = shadow;
-    d.tuned = t;
     last = t;
+    plan.entries[kept].key = plan.entries[k].key;
+    plan.entries[kept++].tuned = t;
   }
-  // Each step for every design before the next, so that the calls of one
-  // step, independent, run side by side.
+  plan.count = kept;
   angleMemo a = angle;
   for (size_t k = 0; k < plan.count; ++k) {
     aim(plan.entries[k].tuned, a);
@@ -555,11 +563,12 @@ void processor::aim(const tuning& t, angleMemo& a) const {
     return;
   }
   // A bandwidth change keeps the angle: its sine and cosine are reused.
-  const double w0 = kTwoPi * fc / rate;
-  const double cosW0 = std::cos(w0);
-  const double sinW0 = std::sin(w0);
-  a = {fc, rate, w0, cosW0, sinW0, kHalfLn2 * std::sqrt((cosW0 + 1) * 0.5),
-       dsp::design::normalizedW0(fc, rate).OK};
+  // The angle is fc · 2π / rate, which is 2π · fc / rate to the bit; where
+  // it is unusable the design is the identity and its terms go unread.
+  const dsp::design::AngularFrequency w = dsp::design::normalizedW0(fc, rate);
+  const double cosW0 = std::cos(w.W0);
+  const double sinW0 = std::sin(w.W0);
+  a = {fc, rate, w.W0, cosW0, sinW0, kHalfLn2 * std::sqrt((cosW0 + 1) * 0.5), w.OK};
 }
 
 double processor::qualityFor(const angleMemo& a, double bandwidth) {
