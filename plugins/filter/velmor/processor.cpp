@@ -640,7 +640,7 @@ void processor::ProcessAudio(korvax::process::Context& ctx) {
   followed.pending = false;
   PairBuffers block;
   const bool paired = pairBuffers(ctx, 0, n, block) && block.frames == n;
-  std::array<cascade::CoefficientsFrom, followedChanges::kCapacity + 1> sets;
+  std::array<cascade::CoefficientsFrom, followedChanges::kCapacity + 1>& sets = runSets;
   size_t count = 0, runFrom = 0;
   int runStages = 0;
   const auto flush = [&](size_t to) {

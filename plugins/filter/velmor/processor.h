@@ -199,6 +199,9 @@ class processor final : public korvax::plugin::Processor,
     size_t count = 0;
     bool pending = false;  // the next ProcessAudio runs them
   } followed;
+  // The coefficient switches of the run ProcessAudio is gathering: kept
+  // here so that a block does not clear them all before filling a few.
+  std::array<cascade::CoefficientsFrom, followedChanges::kCapacity + 1> runSets{};
 };
 
 }  // namespace velmor
