@@ -365,21 +365,18 @@ bool processor::PlanChanges(std::span<const korvax::process::ParameterChange> ch
     plan.entries[plan.count++].key = shadow;
   }
   // Each step for every design before the next, so that the calls of one
-  // step, independent, run side by side: the release curve first, then
-  // dropping the inputs that tune to the design before them.
+  // step, independent, run side by side: the release curve first, dropping
+  // the inputs that tune to the design before them.
   frequencyMemo m = memo;
-  for (size_t k = 0; k < plan.count; ++k) {
-    plan.entries[k].tuned = tune(plan.entries[k].key, m);
-  }
   tuning last{frequency, bandwidth};
   size_t kept = 0;
   for (size_t k = 0; k < plan.count; ++k) {
-    const tuning& t = plan.entries[k].tuned;
+    const tuning t = tune(plan.entries[k].key, m);
     if (t.frequency == last.frequency && t.bandwidth == last.bandwidth) {
       continue;
     }
     last = t;
-    plan.entries[kept].key = plan.entries[k].key;
+    if (kept != k) plan.entries[kept].key = plan.entries[k].key;
     plan.entries[kept++].tuned = t;
   }
   plan.count = kept;
