@@ -264,15 +264,15 @@ struct NoSteady {
 #define VELMOR_PHASE7 "%%xmm1, %%xmm13, %%xmm8, %%xmm0, %%xmm14, %%xmm11, %%xmm9, %%xmm10, %%xmm15, %%xmm6, %%xmm7, %%xmm2, %%xmm3, %%xmm5, %%xmm4, %%xmm12"
 #define VELMOR_PHASE8 "%%xmm11, %%xmm2, %%xmm3, %%xmm5, %%xmm4, %%xmm15, %%xmm6, %%xmm7, %%xmm0, %%xmm9, %%xmm10, %%xmm12, %%xmm13, %%xmm8, %%xmm14, %%xmm1"
 #define VELMOR_PHASE9 "%%xmm15, %%xmm12, %%xmm13, %%xmm8, %%xmm14, %%xmm0, %%xmm9, %%xmm10, %%xmm5, %%xmm6, %%xmm7, %%xmm1, %%xmm2, %%xmm3, %%xmm4, %%xmm11"
-// The steady frame of phase p: the frame, then the count of the stretch's
-// steady iterations; at its end, the switch (or the way out) before frame
-// p + 1 of ten.
+// Steady frame p of ten: the frame, then the count of the stretch's steady
+// iterations down; at 0, the switch (or the way out) before frame `next`.
 #define VELMOR_STEADY(p, next) \
   "1" #p ": velmor_frame (4 * " #p "), 0, 0, 0, 0, " VELMOR_PHASE##p "\n" \
   "  dec %[n]\n" \
   "  jz 2" #next "f\n"
-// The switch (or the way out) before frame p of ten; after the switch's
-// three frames the steady frames go on at p + 3, whose frame comes `dir`.
+// The switch (or the way out) before frame p of ten. After the switch's
+// three frames the steady frames go on at frame `after`, p + 3 of ten,
+// whose own switch stands `dir` (f forward, b back) in the code.
 #define VELMOR_SWITCH(p, after, dir) \
   "velmor_switch " #p ", " #after ", " #dir ", " VELMOR_PHASE##p "\n"
 
