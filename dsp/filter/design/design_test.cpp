@@ -121,6 +121,23 @@ TEST(AllpassTest, HugeQStillDesigns) {
   EXPECT_NEAR(c.B1, -2 * std::cos(2 * std::numbers::pi * 1000 / 48000), 1e-15);
 }
 
+// AllpassAt takes the normalisation's repeated quotients once (b2 / a0 as
+// 1); each coefficient must still be the general normalisation's, out to
+// the q whose alpha overflows.
+TEST(AllpassTest, AllpassAtGivesTheNormalisedCookbookTermsBitForBit) {
+  struct Case {
+    double w, q;
+  };
+  for (const Case& k : {Case{0.3, 0.8}, Case{1e-6, kDefaultQ}, Case{3.14159, 0.05}, Case{1.0, 1e300},
+                        Case{1.0, 1e-300}, Case{2.0, 1e-308}, Case{1.0, 1e-320}}) {
+    SCOPED_TRACE(testing::Message() << "w " << k.w << ", q " << k.q);
+    const double c = std::cos(k.w), s = std::sin(k.w), alpha = s / (2 * k.q);
+    const NormalizedCoefficients want =
+        normalizeBiquadOK(1 - alpha, -2 * c, 1 + alpha, 1 + alpha, -2 * c, 1 - alpha);
+    ExpectSame(AllpassAt(c, s, k.q), want.Coeffs);
+  }
+}
+
 TEST(NormalizedW0Test, ConvertsHertzToRadiansPerSample) {
   const AngularFrequency w = normalizedW0(12000, 48000);
   EXPECT_TRUE(w.OK);
