@@ -193,6 +193,9 @@ class componentImpl {
   void layOutChunkBuses(const blockView& block);
   void processChunk(process::Context& ctx, const blockView& block, int32_t start, int32_t end, NoteOutput* notes);
   void applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group);
+  // The group's values alone, each parameter's last, when nothing watches
+  // them being stored; false, with nothing stored, otherwise.
+  bool storeLastValues(process::Context& ctx, std::span<const process::ParameterChange> group);
   // Changes alone at their offsets whose values lie in their parameter's
   // quiet range are applied without a cut or a question to the processor:
   // the range is asked for once per run of such changes.

@@ -289,24 +289,61 @@ void componentImpl::processWhole(process::Context& ctx, NoteOutput* notes) {
 void componentImpl::processFollowingChanges(process::Context& ctx, std::span<const process::ParameterChange> changes,
                                             NoteOutput* notes) {
   // Traced in the order the cut block traces them.
-  for (const process::ParameterChange& change : changes) {
-    observe("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
+  if (hostCallObserver_ != nullptr) {
+    for (const process::ParameterChange& change : changes) {
+      record("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
+    }
   }
   applyParameterChanges(ctx, changes);
   processWhole(ctx, notes);
 }
 
 void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group) {
+  if (group.size() > 1 && storeLastValues(ctx, group)) return;
+  // Read once: nothing a change runs sets them.
+  factoryPrograms* const programs = programs_.get();
+  const uint32_t programID = programs != nullptr ? programs->parameterID() : 0;
+  const param::Registry* const params = ctx.params;
+  AutomationParameterProcessor* const automation = automation_;
   for (const process::ParameterChange& change : group) {
-    if (programs_ && change.ParamID == programs_->parameterID()) {
-      if (std::optional<int32_t> i = programs_->index(change.Value)) programs_->applyIndex(*i);
+    if (programs != nullptr && change.ParamID == programID) {
+      if (std::optional<int32_t> i = programs->index(change.Value)) programs->applyIndex(*i);
       continue;
     }
-    if (!ctx.ApplyParameterChange(change)) continue;
-    if (automation_ != nullptr && std::isfinite(change.Value) && reactsTo(change.ParamID)) {
-      automation_->AutomationParameterChanged(change.ParamID, std::clamp(change.Value, 0.0, 1.0));
-    }
+    param::Parameter* const p = params != nullptr ? params->Find(change.ParamID) : nullptr;
+    // As Parameter::SetNormalized: NaN and infinities are ignored, and not announced.
+    if (p == nullptr || !std::isfinite(change.Value)) continue;
+    const double value = param::ClampUnit(change.Value);
+    p->StoreNormalized(value);
+    if (automation != nullptr && reactsTo(change.ParamID)) automation->AutomationParameterChanged(change.ParamID, value);
   }
+}
+
+bool componentImpl::storeLastValues(process::Context& ctx, std::span<const process::ParameterChange> group) {
+  // Only values are stored when every ID is below 64 and none is the
+  // program parameter or one the processor reacts to: nothing then runs
+  // between the stores, so only each parameter's last value can be seen.
+  uint64_t ids = 0;
+  uint32_t high = 0;
+  for (const process::ParameterChange& change : group) {
+    ids |= uint64_t{1} << (change.ParamID & 63);
+    high |= change.ParamID & ~uint32_t{63};
+  }
+  uint64_t watched = reactingLowIDs_;
+  if (programs_ && programs_->parameterID() < 64) watched |= uint64_t{1} << programs_->parameterID();
+  if (high != 0 || (ids & watched) != 0 || ctx.params == nullptr) return false;
+  // From the last change back, each parameter's first finite value.
+  uint64_t stored = 0;
+  for (size_t i = group.size(); i-- > 0;) {
+    const process::ParameterChange& change = group[i];
+    const uint64_t bit = uint64_t{1} << change.ParamID;
+    if ((stored & bit) != 0 || !std::isfinite(change.Value)) continue;
+    param::Parameter* const p = ctx.params->Find(change.ParamID);
+    if (p == nullptr) continue;
+    p->StoreNormalized(param::ClampUnit(change.Value));
+    stored |= bit;
+  }
+  return true;
 }
 
 componentImpl::blockView componentImpl::saveBlockView(const process::Context& ctx) {
