@@ -202,7 +202,7 @@ class componentImpl {
   bool askQuietRange(const process::Context& ctx, uint32_t id);
   // A block whose changes, as they came, are one such run at rising
   // offsets: applied, and the block run whole without sorting, planning or
-  // cutting. False, with nothing applied, for any other block.
+  // cutting. False, with nothing applied, for any other block with changes.
   bool runQuietBlock(process::Context& ctx, NoteOutput* notes);
   // Where the run of such changes that starts at `i` ends (`i` when none).
   size_t quietRunEnd(std::span<const process::ParameterChange> changes, size_t i) const;

@@ -204,7 +204,11 @@ bool componentImpl::runQuietBlock(process::Context& ctx, NoteOutput* notes) {
   const std::span<const process::ParameterChange> changes(ctx.paramChanges.data(),
                                                           static_cast<size_t>(ctx.changeCount));
   quiet_ = {};  // values may have moved since the last block
-  if (changes.empty() || !askQuietRange(ctx, changes[0].ParamID) || quietRunEnd(changes, 0) != changes.size()) {
+  // One run has one parameter: a last change of another needs no range
+  // (a host sends one parameter's points together, so this is where
+  // several parameters show).
+  if (changes.back().ParamID != changes[0].ParamID || !askQuietRange(ctx, changes[0].ParamID) ||
+      quietRunEnd(changes, 0) != changes.size()) {
     return false;
   }
   applyQuietRun(changes);
