@@ -304,22 +304,15 @@ void componentImpl::processFollowingChanges(process::Context& ctx, std::span<con
 
 void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group) {
   if (group.size() > 1 && storeLastValues(ctx, group)) return;
-  // Read once: nothing a change runs sets them.
-  factoryPrograms* const programs = programs_.get();
-  const uint32_t programID = programs != nullptr ? programs->parameterID() : 0;
-  const param::Registry* const params = ctx.params;
-  AutomationParameterProcessor* const automation = automation_;
   for (const process::ParameterChange& change : group) {
-    if (programs != nullptr && change.ParamID == programID) {
-      if (std::optional<int32_t> i = programs->index(change.Value)) programs->applyIndex(*i);
+    if (programs_ && change.ParamID == programs_->parameterID()) {
+      if (std::optional<int32_t> i = programs_->index(change.Value)) programs_->applyIndex(*i);
       continue;
     }
-    param::Parameter* const p = params != nullptr ? params->Find(change.ParamID) : nullptr;
-    // As Parameter::SetNormalized: NaN and infinities are ignored, and not announced.
-    if (p == nullptr || !std::isfinite(change.Value)) continue;
-    const double value = param::ClampUnit(change.Value);
-    p->StoreNormalized(value);
-    if (automation != nullptr && reactsTo(change.ParamID)) automation->AutomationParameterChanged(change.ParamID, value);
+    if (!ctx.ApplyParameterChange(change)) continue;
+    if (automation_ != nullptr && std::isfinite(change.Value) && reactsTo(change.ParamID)) {
+      automation_->AutomationParameterChanged(change.ParamID, std::clamp(change.Value, 0.0, 1.0));
+    }
   }
 }
 
