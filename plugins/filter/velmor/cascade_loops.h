@@ -247,91 +247,162 @@ struct NoSteady {
 //
 // The section k + 1 takes section k's y of the frame before, so b1·x of
 // sections 1-3 is section k's b1·y, kept: the same product on the same
-// value. A frame's results land in other registers than its inputs came
-// from; velmor_frames hands the next frame its registers in the new order,
-// and after 10 frames every value is back where it started. At a frame's
-// start: r0-r3 d0 of sections 0-3, r4-r7 their d1, r8-r10 the samples
-// waiting for sections 1-3, r11-r13 their b1·x; r14 and r15 are free.
+// value, and with the same coefficient even across a switch, since both
+// sections take the set of the sample they share. A frame's results land in
+// other registers than its inputs came from; after 10 frames every value is
+// back where it started. At a frame's start: r0-r3 d0 of sections 0-3, r4-r7
+// their d1, r8-r10 the samples waiting for sections 1-3, r11-r13 their b1·x;
+// r14 and r15 are free. VELMOR_PHASEp lists the registers r0-r15 stand for
+// at the start of the p-th frame of ten.
+#define VELMOR_PHASE0 "%%xmm0, %%xmm1, %%xmm2, %%xmm3, %%xmm4, %%xmm5, %%xmm6, %%xmm7, %%xmm8, %%xmm9, %%xmm10, %%xmm11, %%xmm12, %%xmm13, %%xmm14, %%xmm15"
+#define VELMOR_PHASE1 "%%xmm5, %%xmm11, %%xmm12, %%xmm13, %%xmm14, %%xmm8, %%xmm9, %%xmm10, %%xmm3, %%xmm6, %%xmm7, %%xmm15, %%xmm1, %%xmm2, %%xmm4, %%xmm0"
+#define VELMOR_PHASE2 "%%xmm8, %%xmm15, %%xmm1, %%xmm2, %%xmm4, %%xmm3, %%xmm6, %%xmm7, %%xmm13, %%xmm9, %%xmm10, %%xmm0, %%xmm11, %%xmm12, %%xmm14, %%xmm5"
+#define VELMOR_PHASE3 "%%xmm3, %%xmm0, %%xmm11, %%xmm12, %%xmm14, %%xmm13, %%xmm9, %%xmm10, %%xmm2, %%xmm6, %%xmm7, %%xmm5, %%xmm15, %%xmm1, %%xmm4, %%xmm8"
+#define VELMOR_PHASE4 "%%xmm13, %%xmm5, %%xmm15, %%xmm1, %%xmm4, %%xmm2, %%xmm6, %%xmm7, %%xmm12, %%xmm9, %%xmm10, %%xmm8, %%xmm0, %%xmm11, %%xmm14, %%xmm3"
+#define VELMOR_PHASE5 "%%xmm2, %%xmm8, %%xmm0, %%xmm11, %%xmm14, %%xmm12, %%xmm9, %%xmm10, %%xmm1, %%xmm6, %%xmm7, %%xmm3, %%xmm5, %%xmm15, %%xmm4, %%xmm13"
+#define VELMOR_PHASE6 "%%xmm12, %%xmm3, %%xmm5, %%xmm15, %%xmm4, %%xmm1, %%xmm6, %%xmm7, %%xmm11, %%xmm9, %%xmm10, %%xmm13, %%xmm8, %%xmm0, %%xmm14, %%xmm2"
+#define VELMOR_PHASE7 "%%xmm1, %%xmm13, %%xmm8, %%xmm0, %%xmm14, %%xmm11, %%xmm9, %%xmm10, %%xmm15, %%xmm6, %%xmm7, %%xmm2, %%xmm3, %%xmm5, %%xmm4, %%xmm12"
+#define VELMOR_PHASE8 "%%xmm11, %%xmm2, %%xmm3, %%xmm5, %%xmm4, %%xmm15, %%xmm6, %%xmm7, %%xmm0, %%xmm9, %%xmm10, %%xmm12, %%xmm13, %%xmm8, %%xmm14, %%xmm1"
+#define VELMOR_PHASE9 "%%xmm15, %%xmm12, %%xmm13, %%xmm8, %%xmm14, %%xmm0, %%xmm9, %%xmm10, %%xmm5, %%xmm6, %%xmm7, %%xmm1, %%xmm2, %%xmm3, %%xmm4, %%xmm11"
+// Steady frame p of ten: the frame, then the count of the stretch's steady
+// iterations down; at 0, the switch (or the way out) before frame `next`.
+#define VELMOR_STEADY(p, next) \
+  "1" #p ": velmor_frame (4 * " #p "), 0, 0, 0, 0, " VELMOR_PHASE##p "\n" \
+  "  dec %[n]\n" \
+  "  jz 2" #next "f\n"
+// The switch (or the way out) before frame p of ten. After the switch's
+// three frames the steady frames go on at frame `after`, p + 3 of ten,
+// whose own switch stands `dir` (f forward, b back) in the code.
+#define VELMOR_SWITCH(p, after, dir) \
+  "velmor_switch " #p ", " #after ", " #dir ", " VELMOR_PHASE##p "\n"
+
+// Iterations t to end of one stretch (t < end, all inputs present), then
+// `switches` times the switch into the next set and that stretch's steady
+// iterations, steady[0], steady[1], ... of them (each stretch at least three
+// frames long, so that every section has passed a switch before the next
+// one). sets[0] is the set of the first stretch; the sets follow each other
+// in memory. Returns where it stopped, the end of the last stretch's steady
+// iterations.
 struct WrittenOutAllpass4 {
-  const AllpassCoeffs<Lanes>& c;
   PairIo io;
 
-  size_t operator()(State<Lanes> (&s)[4], Lanes (&v)[4], size_t t, size_t end) const {
-    constexpr size_t fill = 3, frames = 10;
-    size_t groups = (end - t) / frames;
-    if (groups == 0) return t;
-    alignas(16) const Lanes b[2] = {c.b0, c.b1};
+  size_t operator()(const AllpassCoeffs<Lanes>* sets, const size_t* steady, size_t switches,
+                    State<Lanes> (&s)[4], Lanes (&v)[4], size_t t, size_t end) const {
+    static_assert(sizeof(AllpassCoeffs<Lanes>) == 32, "the next set is 32 bytes on");
+    constexpr size_t fill = 3;
+    const AllpassCoeffs<Lanes>& c = sets[0];
     alignas(16) Lanes r[14] = {s[0].d0, s[1].d0, s[2].d0, s[3].d0, s[0].d1,     s[1].d1,     s[2].d1,
                                s[3].d1, v[1],    v[2],    v[3],    c.b1 * v[1], c.b1 * v[2], c.b1 * v[3]};
-    const float* inL = io.inL + t;
-    const float* inR = io.inR + t;
-    float* outL = io.outL + (t - fill);
-    float* outR = io.outR + (t - fill);
+    size_t j = 0;  // frames done before the current ten
+    size_t n = end - t;
+    const AllpassCoeffs<Lanes>* b = sets;
     asm volatile(
-        ".macro velmor_frame off, r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12, r13, r14, r15\n"
+        // One frame; sections k take b0 at ck(b) and b1 at ck + 16(b).
+        ".macro velmor_frame off, c0, c1, c2, c3, r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12, r13, r14, r15\n"
         // The frame's input pair, converted: section 0's x (r14).
-        "  movss \\off(%[inL]), \\r14\n"
-        "  movss \\off(%[inR]), \\r15\n"
+        "  movss \\off(%[inL], %[j], 4), \\r14\n"
+        "  movss \\off(%[inR], %[j], 4), \\r15\n"
         "  unpcklps \\r15, \\r14\n"
         "  cvtps2pd \\r14, \\r14\n"
         // Section 3: y = b0·x + d0 (r15), b1·y (r3), d0 = (b1·x - b1·y) + d1 (r13).
         "  movapd \\r10, \\r15\n"
-        "  mulpd (%[b]), \\r15\n"
+        "  mulpd \\c3(%[b]), \\r15\n"
         "  addpd \\r3, \\r15\n"
         "  movapd \\r15, \\r3\n"
-        "  mulpd 16(%[b]), \\r3\n"
+        "  mulpd \\c3+16(%[b]), \\r3\n"
         "  subpd \\r3, \\r13\n"
         "  addpd \\r7, \\r13\n"
         // Section 2: y (r7), b1·y (r2), d0 (r12).
         "  movapd \\r9, \\r7\n"
-        "  mulpd (%[b]), \\r7\n"
+        "  mulpd \\c2(%[b]), \\r7\n"
         "  addpd \\r2, \\r7\n"
         "  movapd \\r7, \\r2\n"
-        "  mulpd 16(%[b]), \\r2\n"
+        "  mulpd \\c2+16(%[b]), \\r2\n"
         "  subpd \\r2, \\r12\n"
         "  addpd \\r6, \\r12\n"
         // Section 1: y (r6), b1·y (r1), d0 (r11).
         "  movapd \\r8, \\r6\n"
-        "  mulpd (%[b]), \\r6\n"
+        "  mulpd \\c1(%[b]), \\r6\n"
         "  addpd \\r1, \\r6\n"
         "  movapd \\r6, \\r1\n"
-        "  mulpd 16(%[b]), \\r1\n"
+        "  mulpd \\c1+16(%[b]), \\r1\n"
         "  subpd \\r1, \\r11\n"
         "  addpd \\r5, \\r11\n"
         // Off the chains: section 3's d1 = x - b0·y (r10), and its y out.
         "  movapd \\r15, \\r5\n"
-        "  mulpd (%[b]), \\r5\n"
+        "  mulpd \\c3(%[b]), \\r5\n"
         "  subpd \\r5, \\r10\n"
         "  cvtpd2ps \\r15, \\r15\n"
-        "  movss \\r15, \\off(%[outL])\n"
+        "  movss \\r15, \\off(%[outL], %[j], 4)\n"
         "  shufps $1, \\r15, \\r15\n"
-        "  movss \\r15, \\off(%[outR])\n"
+        "  movss \\r15, \\off(%[outR], %[j], 4)\n"
         // Section 0: b1·x (r5), y (r3), b1·y (r15), d0 (r5).
         "  movapd \\r14, \\r5\n"
-        "  mulpd 16(%[b]), \\r5\n"
+        "  mulpd \\c0+16(%[b]), \\r5\n"
         "  movapd \\r14, \\r3\n"
-        "  mulpd (%[b]), \\r3\n"
+        "  mulpd \\c0(%[b]), \\r3\n"
         "  addpd \\r0, \\r3\n"
         "  movapd \\r3, \\r15\n"
-        "  mulpd 16(%[b]), \\r15\n"
+        "  mulpd \\c0+16(%[b]), \\r15\n"
         "  subpd \\r15, \\r5\n"
         "  addpd \\r4, \\r5\n"
         // Off the chains: d1 of sections 2 (r9), 1 (r8) and 0 (r14).
         "  movapd \\r7, \\r0\n"
-        "  mulpd (%[b]), \\r0\n"
+        "  mulpd \\c2(%[b]), \\r0\n"
         "  subpd \\r0, \\r9\n"
         "  movapd \\r6, \\r4\n"
-        "  mulpd (%[b]), \\r4\n"
+        "  mulpd \\c1(%[b]), \\r4\n"
         "  subpd \\r4, \\r8\n"
         "  movapd \\r3, \\r0\n"
-        "  mulpd (%[b]), \\r0\n"
+        "  mulpd \\c0(%[b]), \\r0\n"
         "  subpd \\r0, \\r14\n"
-        ".endm\n"
-        ".macro velmor_frames off, count, r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12, r13, r14, r15\n"
-        "  velmor_frame \\off, \\r0, \\r1, \\r2, \\r3, \\r4, \\r5, \\r6, \\r7, \\r8, \\r9, \\r10, \\r11, \\r12, \\r13, \\r14, \\r15\n"
-        "  .if \\count > 1\n"
-        "  velmor_frames (\\off + 4), (\\count - 1), \\r5, \\r11, \\r12, \\r13, \\r14, \\r8, \\r9, \\r10, \\r3, \\r6, \\r7, \\r15, \\r1, \\r2, \\r4, \\r0\n"
+        // The tenth frame moves the frame index on by ten.
+        "  .if \\off == 36\n"
+        "  add $10, %[j]\n"
         "  .endif\n"
+        ".endm\n"
+        // The switch's three frames from frame p of ten: at its u-th frame
+        // sections 0..u take the next set (32 bytes on), the others the set
+        // before; c1 and c2 are where sections 1 and 2 find theirs. Each
+        // frame hands the next its registers.
+        ".macro velmor_switch_frames p, c1, c2, r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12, r13, r14, r15\n"
+        "  velmor_frame (4 * \\p), 32, \\c1, \\c2, 0, \\r0, \\r1, \\r2, \\r3, \\r4, \\r5, \\r6, \\r7, \\r8, \\r9, \\r10, \\r11, \\r12, \\r13, \\r14, \\r15\n"
+        "  .if \\c2 == 0\n"
+        "  velmor_switch_frames ((\\p + 1) %% 10), 32, \\c1, \\r5, \\r11, \\r12, \\r13, \\r14, \\r8, \\r9, \\r10, \\r3, \\r6, \\r7, \\r15, \\r1, \\r2, \\r4, \\r0\n"
+        "  .endif\n"
+        ".endm\n"
+        // Before frame p of ten, its registers r0-r15: the next switch and
+        // the steady frames after it, or the way out, the values passing on
+        // stored and j made the frames done.
+        ".macro velmor_switch p, after, dir, r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12, r13, r14, r15\n"
+        "2\\p:\n"
+        "  test %[switches], %[switches]\n"
+        "  jz 3\\p\\()f\n"
+        "  dec %[switches]\n"
+        "  velmor_switch_frames \\p, 0, 0, \\r0, \\r1, \\r2, \\r3, \\r4, \\r5, \\r6, \\r7, \\r8, \\r9, \\r10, \\r11, \\r12, \\r13, \\r14, \\r15\n"
+        "  add $32, %[b]\n"
+        "  mov (%[steady]), %[n]\n"
+        "  add $8, %[steady]\n"
+        "  test %[n], %[n]\n"
+        "  jz 2\\after\\dir\n"
+        "  jmp 1\\after\\()b\n"
+        "3\\p:\n"
+        "  movapd \\r0, 0(%[r])\n"
+        "  movapd \\r1, 16(%[r])\n"
+        "  movapd \\r2, 32(%[r])\n"
+        "  movapd \\r3, 48(%[r])\n"
+        "  movapd \\r4, 64(%[r])\n"
+        "  movapd \\r5, 80(%[r])\n"
+        "  movapd \\r6, 96(%[r])\n"
+        "  movapd \\r7, 112(%[r])\n"
+        "  movapd \\r8, 128(%[r])\n"
+        "  movapd \\r9, 144(%[r])\n"
+        "  movapd \\r10, 160(%[r])\n"
+        "  movapd \\r11, 176(%[r])\n"
+        "  movapd \\r12, 192(%[r])\n"
+        "  movapd \\r13, 208(%[r])\n"
+        "  add $\\p, %[j]\n"
+        "  jmp 4f\n"
         ".endm\n"
         "movapd 0(%[r]), %%xmm0\n"
         "movapd 16(%[r]), %%xmm1\n"
@@ -347,37 +418,47 @@ struct WrittenOutAllpass4 {
         "movapd 176(%[r]), %%xmm11\n"
         "movapd 192(%[r]), %%xmm12\n"
         "movapd 208(%[r]), %%xmm13\n"
-        "1:\n"
-        "velmor_frames 0, 10, %%xmm0, %%xmm1, %%xmm2, %%xmm3, %%xmm4, %%xmm5, %%xmm6, %%xmm7, %%xmm8, %%xmm9, %%xmm10, %%xmm11, %%xmm12, %%xmm13, %%xmm14, %%xmm15\n"
-        "add $40, %[inL]\n"
-        "add $40, %[inR]\n"
-        "add $40, %[outL]\n"
-        "add $40, %[outR]\n"
-        "dec %[groups]\n"
-        "jnz 1b\n"
-        "movapd %%xmm0, 0(%[r])\n"
-        "movapd %%xmm1, 16(%[r])\n"
-        "movapd %%xmm2, 32(%[r])\n"
-        "movapd %%xmm3, 48(%[r])\n"
-        "movapd %%xmm4, 64(%[r])\n"
-        "movapd %%xmm5, 80(%[r])\n"
-        "movapd %%xmm6, 96(%[r])\n"
-        "movapd %%xmm7, 112(%[r])\n"
-        "movapd %%xmm8, 128(%[r])\n"
-        "movapd %%xmm9, 144(%[r])\n"
-        "movapd %%xmm10, 160(%[r])\n"
-        "movapd %%xmm11, 176(%[r])\n"
-        "movapd %%xmm12, 192(%[r])\n"
-        "movapd %%xmm13, 208(%[r])\n"
-        ".purgem velmor_frames\n"
+        VELMOR_STEADY(0, 1) VELMOR_STEADY(1, 2) VELMOR_STEADY(2, 3) VELMOR_STEADY(3, 4)
+        VELMOR_STEADY(4, 5) VELMOR_STEADY(5, 6) VELMOR_STEADY(6, 7) VELMOR_STEADY(7, 8)
+        VELMOR_STEADY(8, 9) VELMOR_STEADY(9, 0)
+        "jmp 10b\n"
+        VELMOR_SWITCH(0, 3, f) VELMOR_SWITCH(1, 4, f) VELMOR_SWITCH(2, 5, f) VELMOR_SWITCH(3, 6, f)
+        VELMOR_SWITCH(4, 7, f) VELMOR_SWITCH(5, 8, f) VELMOR_SWITCH(6, 9, f) VELMOR_SWITCH(7, 0, b)
+        VELMOR_SWITCH(8, 1, b) VELMOR_SWITCH(9, 2, b)
+        "4:\n"
+        ".purgem velmor_switch\n"
+        ".purgem velmor_switch_frames\n"
         ".purgem velmor_frame\n"
-        : [inL] "+r"(inL), [inR] "+r"(inR), [outL] "+r"(outL), [outR] "+r"(outR), [groups] "+r"(groups)
-        : [b] "r"(b), [r] "r"(r)
+        : [j] "+r"(j), [n] "+r"(n), [b] "+r"(b), [switches] "+r"(switches), [steady] "+r"(steady)
+        : [inL] "r"(io.inL + t), [inR] "r"(io.inR + t), [outL] "r"(io.outL + (t - fill)),
+          [outR] "r"(io.outR + (t - fill)), [r] "r"(r)
         : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",
           "xmm12", "xmm13", "xmm14", "xmm15", "memory", "cc");
     for (size_t k = 0; k < 4; ++k) s[k] = {r[k], r[4 + k]};
     for (size_t k = 1; k < 4; ++k) v[k] = r[7 + k];
-    return static_cast<size_t>(inL - io.inL);
+    return t + j;
+  }
+};
+#undef VELMOR_SWITCH
+#undef VELMOR_STEADY
+#undef VELMOR_PHASE0
+#undef VELMOR_PHASE1
+#undef VELMOR_PHASE2
+#undef VELMOR_PHASE3
+#undef VELMOR_PHASE4
+#undef VELMOR_PHASE5
+#undef VELMOR_PHASE6
+#undef VELMOR_PHASE7
+#undef VELMOR_PHASE8
+#undef VELMOR_PHASE9
+
+// The pipeline's steady iterations, one stretch.
+struct WrittenOutSteady4 {
+  const AllpassCoeffs<Lanes>& c;
+  PairIo io;
+
+  size_t operator()(State<Lanes> (&s)[4], Lanes (&v)[4], size_t t, size_t end) const {
+    return t < end ? WrittenOutAllpass4{io}(&c, nullptr, 0, s, v, t, end) : t;
   }
 };
 #endif
@@ -507,7 +588,7 @@ void pairPipeline(const C& c, dsp::biquad::Section* left, dsp::biquad::Section* 
     }
 #else
     if constexpr (N == 4 && std::is_same_v<C, AllpassCoeffs<Lanes>>) {
-      return WrittenOutAllpass4{c, io};
+      return WrittenOutSteady4{c, io};
     } else {
       return NoSteady{};
     }

@@ -6,6 +6,9 @@ namespace velmor::cascade::VELMOR_CASCADE_ISA {
 
 namespace {
 
+// The most sets the all-pass switching loop takes; more run stretch by stretch.
+constexpr size_t kMaxSets = 64;
+
 #ifdef __AVX__
 // The states of PackedAllpass's loop (two sections to a 256-bit register)
 // and its iteration, with each pack's coefficients given by a function of
@@ -101,21 +104,37 @@ size_t packedStretches(const AllpassCoeffs<Lanes>* sets, const size_t* starts, s
 }
 #endif
 
+#ifndef __AVX__
+// packedStretches' work for the SSE2 build: WrittenOutAllpass4 runs the
+// stretches and the switches between them in its registers.
+template <size_t N>
+size_t writtenOutStretches(const AllpassCoeffs<Lanes>* sets, const size_t* starts, size_t count,
+                           size_t frames, State<Lanes> (&s)[N], Lanes (&v)[N], PairIo io,
+                           size_t& at, size_t i) {
+  static_assert(N == 4);
+  constexpr size_t fill = N - 1;
+  const auto end = [&](size_t k) { return k + 1 < count ? starts[k + 1] : frames; };
+  size_t steady[kMaxSets];
+  size_t switches = 0;
+  for (size_t k = i + 1; k < count && end(k) - starts[k] >= fill; ++k) {
+    steady[switches++] = end(k) - starts[k] - fill;
+  }
+  at = WrittenOutAllpass4{io}(sets + i, steady, switches, s, v, at, end(i));
+  return i + switches;
+}
+#endif
+
 // The iterations of one stretch's steady part, t to end, all with the
-// coefficients c: the steady loop where there is one, then the pipeline's
-// own iterations. (AVX's four sections take packedStretches instead.)
+// coefficients c. (Four sections take packedStretches or
+// writtenOutStretches instead.)
 template <size_t N>
 inline __attribute__((always_inline)) size_t steadyRun(const AllpassCoeffs<Lanes>& c,
                                                        State<Lanes> (&s)[N], Lanes (&v)[N],
                                                        PairIo io, size_t t, size_t end) {
   constexpr size_t fill = N - 1;
   const auto coeffs = [&c](auto) -> const AllpassCoeffs<Lanes>& { return c; };
-#ifndef __AVX__
-  if constexpr (N == 4) t = WrittenOutAllpass4{c, io}(s, v, t, end);
-#endif
   return iterateFrames<fill>(io, t, end, [&](Lanes x) { return stepAll(coeffs, s, v, x); });
 }
-
 
 // The pipeline of pairPipeline with the coefficients changing at frames.
 // Section k works on sample t - k at iteration t and takes the set that
@@ -157,13 +176,12 @@ void switchingPipeline(const AllpassCoeffs<Lanes>* sets, const size_t* starts, s
     const size_t end = i + 1 < count ? starts[i + 1] : frames;
     for (; t < starts[i] + fill && t < total; ++t) edge(t);
     if (t >= end) continue;
+    if constexpr (N == 4) {
 #ifdef __AVX__
-    constexpr bool packed = N == 4;
-#else
-    constexpr bool packed = false;
-#endif
-    if constexpr (packed) {
       i = packedStretches<N>(sets, starts, count, frames, s, v, io, t, i);
+#else
+      i = writtenOutStretches<N>(sets, starts, count, frames, s, v, io, t, i);
+#endif
       for (size_t& a : at) a = i;
     } else {
       t = steadyRun<N>(sets[i], s, v, io, t, end);
@@ -204,7 +222,6 @@ void switchingPipeline(const AllpassCoeffs<Lanes>* sets, const size_t* starts, s
 template <size_t N>
 void switchingStages(dsp::biquad::Section* left, dsp::biquad::Section* right,
                      const CoefficientsFrom* sets, size_t count, PairIo io, size_t frames) {
-  constexpr size_t kMaxSets = 64;
   bool allpass = count <= kMaxSets;
   for (size_t i = 0; i < count && allpass; ++i) allpass = isAllpass(sets[i].coefficients);
   if (!allpass) {

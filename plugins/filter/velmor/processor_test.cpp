@@ -881,8 +881,9 @@ TEST(ReleaseCurveTest, GivesTheExpm1FormsBits) {
 // register, pipelined, built per instruction set). Each must give exactly what
 // a cascade of the library's Section gives, across block boundaries too.
 TEST(CascadeTest, EveryLoopGivesTheLibrarySectionsResultBitForBit) {
-  // Runs shorter than the pipeline, odd lengths and long ones, one after another.
-  const size_t blocks[] = {1, 2, 3, 5, 64, 257};
+  // Runs shorter than the pipeline, odd lengths and long ones, one after
+  // another; 4 to 13 stop SSE2's written-out loop after each of its ten frames.
+  const size_t blocks[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 64, 257};
   for (cascade::Isa isa : {cascade::Isa::Sse2, cascade::Isa::Avx}) {
     if (!cascade::Supported(isa)) continue;
     for (int stages = 1; stages <= kMaxStages; ++stages) {
@@ -943,6 +944,17 @@ TEST(CascadeTest, TheSwitchingLoopSoundsAsTheRunCutAtItsSwitches) {
     size_t frames;
     std::vector<cascade::CoefficientsFrom> sets;
   };
+  // a, b and c in turn, over stretches of these lengths.
+  const auto inTurn = [&](std::initializer_list<size_t> lengths) {
+    const dsp::biquad::Coefficients turn[] = {a, b, c};
+    std::vector<cascade::CoefficientsFrom> sets;
+    size_t from = 0;
+    for (size_t n : lengths) {
+      sets.push_back({from, turn[sets.size() % 3]});
+      from += n;
+    }
+    return sets;
+  };
   const std::vector<Case> cases = {
       {"no switch", 100, {{0, a}}},
       {"at 1", 100, {{0, a}, {1, b}}},
@@ -957,6 +969,10 @@ TEST(CascadeTest, TheSwitchingLoopSoundsAsTheRunCutAtItsSwitches) {
       {"one after another, 3 frames apart at the least", 100, {{0, a}, {20, b}, {23, c}, {60, a}, {64, b}}},
       {"a set that is no all-pass", 100, {{0, a}, {40, lowPass}, {41, b}}},
       {"shorter than the pipeline", 2, {{0, a}, {1, b}}},
+      // SSE2's written-out loop runs in tens of frames: a switch after each
+      // of the ten, and the loop left after each of them.
+      {"a switch after each of ten frames", 121, inTurn({11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11})},
+      {"left after each of ten frames", 95, inTurn({4, 1, 5, 1, 6, 1, 7, 1, 8, 1, 9, 1, 10, 1, 11, 1, 12, 1, 13, 1})},
   };
   for (cascade::Isa isa : {cascade::Isa::Sse2, cascade::Isa::Avx}) {
     if (!cascade::Supported(isa)) continue;
