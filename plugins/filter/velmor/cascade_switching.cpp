@@ -10,57 +10,6 @@ namespace {
 constexpr size_t kMaxSets = 64;
 
 #ifdef __AVX__
-// The states of PackedAllpass's loop (two sections to a 256-bit register)
-// and its iteration, with each pack's coefficients given by a function of
-// the pack, so that one switch's packs can take different ones.
-template <size_t N>
-struct PackedStates {
-  static_assert(N % 2 == 0);
-  static constexpr size_t P = N / 2;
-  Quad d0[P], d1[P], w[P];  // w[p]: what pack p put out last: v[2p + 1], v[2p + 2]
-
-  inline __attribute__((always_inline)) PackedStates(const State<Lanes> (&s)[N], const Lanes (&v)[N]) {
-    upTo<P>([&](auto p) {
-      d0[p] = join(s[2 * p].d0, s[2 * p + 1].d0);
-      d1[p] = join(s[2 * p].d1, s[2 * p + 1].d1);
-      // v[N] would be the last output, which nothing reads.
-      w[p] = join(v[2 * p + 1], 2 * p + 2 < N ? v[2 * p + 2] : Lanes{});
-    });
-  }
-
-  inline __attribute__((always_inline)) void store(State<Lanes> (&s)[N], Lanes (&v)[N]) const {
-    upTo<P>([&](auto p) {
-      s[2 * p] = {low(d0[p]), low(d1[p])};
-      s[2 * p + 1] = {high(d0[p]), high(d1[p])};
-      v[2 * p + 1] = low(w[p]);
-      if constexpr (2 * p + 2 < N) {
-        v[2 * p + 2] = high(w[p]);
-      }
-    });
-  }
-
-  // One iteration, pack p with the coefficients b0(p), b1(p); returns the
-  // sample leaving the last section.
-  template <typename B0, typename B1>
-  inline __attribute__((always_inline)) Lanes iterate(B0 b0, B1 b1, Lanes x) {
-    Quad in[P];
-    upTo<P>([&](auto p) {
-      if constexpr (p == 0) {
-        in[0] = join(x, low(w[0]));
-      } else {
-        in[p] = __builtin_shufflevector(w[p - 1], w[p], 2, 3, 4, 5);
-      }
-    });
-    upTo<P>([&](auto p) {
-      const Quad y = b0(p) * in[p] + d0[p];
-      d0[p] = (b1(p) * in[p] - b1(p) * y) + d1[p];
-      d1[p] = in[p] - b0(p) * y;
-      w[p] = y;
-    });
-    return high(w[P - 1]);
-  }
-};
-
 // The packed iterations across stretches and the switches between them,
 // from `at` (where stretch i's steady part starts) for as long as each next
 // stretch, like the ones before it, is at least N - 1 frames long: at a
@@ -78,9 +27,13 @@ size_t packedStretches(const AllpassCoeffs<Lanes>* sets, const size_t* starts, s
   for (;; ++i) {
     const size_t end = i + 1 < count ? starts[i + 1] : frames;
     const Quad b0 = join(sets[i].b0, sets[i].b0), b1 = join(sets[i].b1, sets[i].b1);
-    const auto b0s = [&](auto) { return b0; };
-    const auto b1s = [&](auto) { return b1; };
-    t = iterateFrames<fill>(io, t, end, [&](Lanes x) { return q.iterate(b0s, b1s, x); });
+    for (; t + 1 < end; t += 2) q.twoFrames(b0, b1, io, t);
+    if (t < end) {
+      const auto b0s = [&](auto) { return b0; };
+      const auto b1s = [&](auto) { return b1; };
+      io.write(t - fill, q.iterate(b0s, b1s, io.read(t)));
+      ++t;
+    }
     if (i + 1 == count || length(i) < fill || length(i + 1) < fill) break;
     const AllpassCoeffs<Lanes>& before = sets[i];
     const AllpassCoeffs<Lanes>& after = sets[i + 1];
