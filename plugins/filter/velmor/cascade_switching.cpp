@@ -20,6 +20,7 @@ template <size_t N>
 size_t packedStretches(const AllpassCoeffs<Lanes>* sets, const size_t* starts, size_t count,
                        size_t frames, State<Lanes> (&s)[N], Lanes (&v)[N], PairIo io, size_t& at,
                        size_t i) {
+  static_assert(N == 4);
   constexpr size_t fill = N - 1;
   const auto length = [&](size_t k) { return (k + 1 < count ? starts[k + 1] : frames) - starts[k]; };
   PackedStates<N> q(s, v);
@@ -35,21 +36,23 @@ size_t packedStretches(const AllpassCoeffs<Lanes>* sets, const size_t* starts, s
       ++t;
     }
     if (i + 1 == count || length(i) < fill || length(i + 1) < fill) break;
-    const AllpassCoeffs<Lanes>& before = sets[i];
-    const AllpassCoeffs<Lanes>& after = sets[i + 1];
-    upTo<fill>([&](auto u) {
-      const auto half = [&](auto k, const Lanes& a, const Lanes& b) { return k <= u ? a : b; };
-      const auto b0u = [&](auto p) {
-        return join(half(std::integral_constant<size_t, 2 * p>{}, after.b0, before.b0),
-                    half(std::integral_constant<size_t, 2 * p + 1>{}, after.b0, before.b0));
-      };
-      const auto b1u = [&](auto p) {
-        return join(half(std::integral_constant<size_t, 2 * p>{}, after.b1, before.b1),
-                    half(std::integral_constant<size_t, 2 * p + 1>{}, after.b1, before.b1));
-      };
-      io.write(t + u - fill, q.iterate(b0u, b1u, io.read(t + u)));
-    });
-    t += fill;
+    // The switch: pack 0 takes (after, before), then after; pack 1 before,
+    // then at the third iteration (after, before). That one goes with the
+    // next stretch's first steady iteration where it has one.
+    const AllpassCoeffs<Lanes>& next = sets[i + 1];
+    const Quad before[2] = {b0, b1};
+    const Quad after[2] = {join(next.b0, next.b0), join(next.b1, next.b1)};
+    const Quad mixed[2] = {join(next.b0, sets[i].b0), join(next.b1, sets[i].b1)};
+    q.switchFirstTwo(before, after, mixed, io, t);
+    if (length(i + 1) > fill) {
+      q.switchLastAndNext(after, mixed, io, t + 2);
+      t += fill + 1;
+    } else {
+      const auto b0u = [&](auto p) { return p == 0 ? after[0] : mixed[0]; };
+      const auto b1u = [&](auto p) { return p == 0 ? after[1] : mixed[1]; };
+      io.write(t + 2 - fill, q.iterate(b0u, b1u, io.read(t + 2)));
+      t += fill;
+    }
   }
   q.store(s, v);
   at = t;
