@@ -193,13 +193,16 @@ class componentImpl {
   void layOutChunkBuses(const blockView& block);
   void processChunk(process::Context& ctx, const blockView& block, int32_t start, int32_t end, NoteOutput* notes);
   void applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group);
+  // The group's values alone, each parameter's last, when nothing watches
+  // them being stored; false, with nothing stored, otherwise.
+  bool storeLastValues(process::Context& ctx, std::span<const process::ParameterChange> group);
   // Changes alone at their offsets whose values lie in their parameter's
   // quiet range are applied without a cut or a question to the processor:
   // the range is asked for once per run of such changes.
   bool askQuietRange(const process::Context& ctx, uint32_t id);
   // A block whose changes, as they came, are one such run at rising
   // offsets: applied, and the block run whole without sorting, planning or
-  // cutting. False, with nothing applied, for any other block.
+  // cutting. False, with nothing applied, for any other block with changes.
   bool runQuietBlock(process::Context& ctx, NoteOutput* notes);
   // Where the run of such changes that starts at `i` ends (`i` when none).
   size_t quietRunEnd(std::span<const process::ParameterChange> changes, size_t i) const;

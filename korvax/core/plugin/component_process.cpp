@@ -204,7 +204,11 @@ bool componentImpl::runQuietBlock(process::Context& ctx, NoteOutput* notes) {
   const std::span<const process::ParameterChange> changes(ctx.paramChanges.data(),
                                                           static_cast<size_t>(ctx.changeCount));
   quiet_ = {};  // values may have moved since the last block
-  if (changes.empty() || !askQuietRange(ctx, changes[0].ParamID) || quietRunEnd(changes, 0) != changes.size()) {
+  // One run has one parameter: a last change of another needs no range
+  // (a host sends one parameter's points together, so this is where
+  // several parameters show).
+  if (changes.back().ParamID != changes[0].ParamID || !askQuietRange(ctx, changes[0].ParamID) ||
+      quietRunEnd(changes, 0) != changes.size()) {
     return false;
   }
   applyQuietRun(changes);
@@ -289,14 +293,17 @@ void componentImpl::processWhole(process::Context& ctx, NoteOutput* notes) {
 void componentImpl::processFollowingChanges(process::Context& ctx, std::span<const process::ParameterChange> changes,
                                             NoteOutput* notes) {
   // Traced in the order the cut block traces them.
-  for (const process::ParameterChange& change : changes) {
-    observe("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
+  if (hostCallObserver_ != nullptr) {
+    for (const process::ParameterChange& change : changes) {
+      record("IAudioProcessor.process.parameter", change.ParamID, change.SampleOffset, 0, change.Value);
+    }
   }
   applyParameterChanges(ctx, changes);
   processWhole(ctx, notes);
 }
 
 void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const process::ParameterChange> group) {
+  if (group.size() > 1 && storeLastValues(ctx, group)) return;
   for (const process::ParameterChange& change : group) {
     if (programs_ && change.ParamID == programs_->parameterID()) {
       if (std::optional<int32_t> i = programs_->index(change.Value)) programs_->applyIndex(*i);
@@ -307,6 +314,33 @@ void componentImpl::applyParameterChanges(process::Context& ctx, std::span<const
       automation_->AutomationParameterChanged(change.ParamID, std::clamp(change.Value, 0.0, 1.0));
     }
   }
+}
+
+bool componentImpl::storeLastValues(process::Context& ctx, std::span<const process::ParameterChange> group) {
+  // Only values are stored when every ID is below 64 and none is the
+  // program parameter or one the processor reacts to: nothing then runs
+  // between the stores, so only each parameter's last value can be seen.
+  uint64_t ids = 0;
+  uint32_t high = 0;
+  for (const process::ParameterChange& change : group) {
+    ids |= uint64_t{1} << (change.ParamID & 63);
+    high |= change.ParamID & ~uint32_t{63};
+  }
+  uint64_t watched = reactingLowIDs_;
+  if (programs_ && programs_->parameterID() < 64) watched |= uint64_t{1} << programs_->parameterID();
+  if (high != 0 || (ids & watched) != 0 || ctx.params == nullptr) return false;
+  // From the last change back, each parameter's first finite value.
+  uint64_t stored = 0;
+  for (size_t i = group.size(); i-- > 0;) {
+    const process::ParameterChange& change = group[i];
+    const uint64_t bit = uint64_t{1} << change.ParamID;
+    if ((stored & bit) != 0 || !std::isfinite(change.Value)) continue;
+    param::Parameter* const p = ctx.params->Find(change.ParamID);
+    if (p == nullptr) continue;
+    p->StoreNormalized(param::ClampUnit(change.Value));
+    stored |= bit;
+  }
+  return true;
 }
 
 componentImpl::blockView componentImpl::saveBlockView(const process::Context& ctx) {

@@ -47,6 +47,8 @@ struct script {
   std::vector<int32_t> inaudibleOffsets;  // groups of changes there do not change the sound
   std::vector<std::pair<uint32_t, ChangeAudibilityProcessor::QuietRange>> quietRanges;  // others: none
   bool reacts = true;  // what ReactsTo answers
+  bool follows = false;  // what PlanChanges answers
+  uint32_t programParameter = 100;
   int quietAsks = 0;
   int soundAsks = 0;
   std::vector<int32_t> appliedPrograms;
@@ -127,7 +129,10 @@ class probeProcessor final : public Processor,
     return std::find(current->inaudibleOffsets.begin(), current->inaudibleOffsets.end(),
                      group.front().SampleOffset) == current->inaudibleOffsets.end();
   }
-  FactoryProgramList FactoryPrograms() override { return {7, "Factory", 100, {"Init", "Warm", "Bright"}, 0}; }
+  bool PlanChanges(std::span<const process::ParameterChange>) override { return current->follows; }
+  FactoryProgramList FactoryPrograms() override {
+    return {7, "Factory", current->programParameter, {"Init", "Warm", "Bright"}, 0};
+  }
   void ApplyFactoryProgram(int32_t index) override { current->appliedPrograms.push_back(index); }
 
  private:
@@ -485,6 +490,51 @@ TEST_F(ComponentTest, NonFiniteChangesAreNotStoredOrReported) {
   ASSERT_EQ(process(64, points), VST3_kResultOk);
   EXPECT_EQ(script_.automation, (std::vector<std::pair<uint32_t, double>>{{0, 0.6}, {0, 1.0}}));
   EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 0), 1.0);
+}
+
+// However a block's changes are applied (cut at their offsets or all before
+// one call, with or without anyone notified), each parameter ends at its
+// last finite value, clamped, and a program change still selects its
+// program.
+TEST_F(ComponentTest, AppliedChangesLeaveEachParameterAtItsLastValue) {
+  using Notified = std::vector<std::pair<uint32_t, double>>;
+  const struct {
+    const char* name;
+    uint32_t programParameter;
+    std::vector<host::ParameterPoint> points;
+    double gain, mix;
+    Notified notified;  // when the processor reacts; the host sends each parameter's points as one queue
+    std::vector<int32_t> programs;
+  } cases[] = {
+      {"repeats at one offset", 100, {{0, 8, 0.2}, {1, 8, 0.4}, {0, 8, 0.7}}, 0.7, 0.4, {{0, 0.2}, {0, 0.7}, {1, 0.4}}, {}},
+      {"a later non-finite value", 100, {{0, 8, 0.6}, {0, 8, NAN}, {1, 8, 0.3}, {1, 8, INFINITY}}, 0.6, 0.3,
+       {{0, 0.6}, {1, 0.3}}, {}},
+      {"clamped, an unknown ID", 100, {{0, 8, 1.7}, {9, 8, 0.5}, {1, 8, -2.0}}, 1.0, 0.0, {{0, 1.0}, {1, 0.0}}, {}},
+      {"an ID from 64 on", 100, {{0, 8, 0.3}, {70, 8, 0.1}, {0, 8, 0.6}}, 0.6, 0.0, {{0, 0.3}, {0, 0.6}}, {}},
+      {"across offsets", 100, {{0, 4, 0.1}, {1, 20, 0.9}, {0, 36, 0.5}, {0, 52, -INFINITY}, {1, 52, 0.8}}, 0.5, 0.8,
+       {{0, 0.1}, {1, 0.9}, {0, 0.5}, {1, 0.8}}, {}},
+      {"a program parameter below 64", 5, {{0, 8, 0.3}, {5, 8, 0.5}, {1, 8, 0.2}}, 0.3, 0.2, {{0, 0.3}, {1, 0.2}}, {1}},
+  };
+  for (const auto& c : cases) {
+    for (const bool reacts : {false, true}) {
+      for (const bool follows : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << (reacts ? ", reacting" : "") << (follows ? ", followed" : ""));
+        TearDown();
+        script_ = {};
+        script_.reacts = reacts;  // asked when the component takes its processor
+        script_.follows = follows;
+        script_.programParameter = c.programParameter;
+        SetUp();
+        setUpProcessing();
+        ASSERT_EQ(process(64, c.points), VST3_kResultOk);
+        EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 0), c.gain);
+        EXPECT_EQ(FwEditControllerGetParamNormalized(handle_, 1), c.mix);
+        EXPECT_EQ(script_.automation, reacts ? c.notified : Notified{});
+        EXPECT_EQ(script_.appliedPrograms, c.programs);
+        EXPECT_EQ(script_.chunks.size() == 1, follows) << "one call only when followed";
+      }
+    }
+  }
 }
 
 TEST_F(ComponentTest, AFullChangeQueueFoldsSameIdPointsAndDropsOthers) {
