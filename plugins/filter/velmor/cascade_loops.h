@@ -470,54 +470,96 @@ Quad join(Lanes lo, Lanes hi) { return __builtin_shufflevector(lo, hi, 0, 1, 2, 
 Lanes low(Quad q) { return __builtin_shufflevector(q, q, 0, 1); }
 Lanes high(Quad q) { return __builtin_shufflevector(q, q, 2, 3); }
 
+// The text of PackedStates::twoFrames' iterations t and t + 1: pack p
+// takes the coefficients %[Apb0], %[Apb1] in the first and %[Bpb0],
+// %[Bpb1] in the second.
+#define VELMOR_TWO_FRAMES(A0, A1, B0, B1) \
+  "vmovq %[inL], %x[t0]\n" \
+  "vmovq %[inR], %x[t1]\n" \
+  "vperm2f128 $0x21, %[w1], %[w0], %[t2]\n" /* pack 1's input, frame A */ \
+  "vcvtps2pd %x[t0], %x[t0]\n" \
+  "vcvtps2pd %x[t1], %x[t1]\n" \
+  "vmulpd %[" #A1 "b0], %[t2], %[t3]\n" \
+  "vunpcklpd %x[t1], %x[t0], %x[t4]\n" \
+  "vinsertf128 $1, %x[w0], %[t4], %[t4]\n" /* pack 0's input, frame A */ \
+  "vmulpd %[" #A0 "b0], %[t4], %[t5]\n" \
+  "vaddpd %[d01], %[t3], %[t3]\n" /* pack 1's y, frame A */ \
+  "vunpckhpd %x[t1], %x[t0], %x[t0]\n" \
+  "vaddpd %[d00], %[t5], %[t5]\n" /* pack 0's y, frame A */ \
+  "vmulpd %[" #A1 "b1], %[t3], %[w1]\n" \
+  "vextractf128 $1, %[t3], %x[t1]\n" /* frame A's output */ \
+  "vmulpd %[" #A0 "b1], %[t5], %[d00]\n" \
+  "vperm2f128 $0x21, %[t3], %[t5], %[t6]\n" /* pack 1's input, frame B */ \
+  "vinsertf128 $1, %x[t5], %[t0], %[t0]\n" /* pack 0's input, frame B */ \
+  "vmulpd %[" #A0 "b1], %[t4], %[w0]\n" \
+  "vsubpd %[d00], %[w0], %[w0]\n" \
+  "vmulpd %[" #B0 "b0], %[t0], %[d00]\n" \
+  "vaddpd %[d10], %[w0], %[w0]\n" /* pack 0's d0, frame A */ \
+  "vaddpd %[w0], %[d00], %[w0]\n" /* pack 0's y, frame B */ \
+  "vmulpd %[" #B0 "b1], %[t0], %[d00]\n" \
+  "vmulpd %[" #B0 "b1], %[w0], %[d10]\n" \
+  "vsubpd %[d10], %[d00], %[d00]\n" \
+  "vmulpd %[" #A0 "b0], %[t5], %[d10]\n" \
+  "vsubpd %[d10], %[t4], %[t4]\n" /* pack 0's d1, frame A */ \
+  "vmulpd %[" #B0 "b0], %[w0], %[d10]\n" \
+  "vaddpd %[t4], %[d00], %[d00]\n" /* pack 0's d0, frame B */ \
+  "vsubpd %[d10], %[t0], %[d10]\n" /* pack 0's d1, frame B */ \
+  "vmulpd %[" #A1 "b1], %[t2], %[t0]\n" \
+  "vsubpd %[w1], %[t0], %[t0]\n" \
+  "vmulpd %[" #B1 "b0], %[t6], %[t4]\n" \
+  "vaddpd %[d11], %[t0], %[t0]\n" /* pack 1's d0, frame A */ \
+  "vmulpd %[" #B1 "b1], %[t6], %[d01]\n" \
+  "vaddpd %[t0], %[t4], %[w1]\n" /* pack 1's y, frame B */ \
+  "vmulpd %[" #B1 "b1], %[w1], %[t4]\n" \
+  "vsubpd %[t4], %[d01], %[d01]\n" \
+  "vmulpd %[" #A1 "b0], %[t3], %[t4]\n" \
+  "vsubpd %[t4], %[t2], %[t2]\n" /* pack 1's d1, frame A */ \
+  "vextractf128 $1, %[w1], %x[t3]\n" /* frame B's output */ \
+  "vaddpd %[t2], %[d01], %[d01]\n" /* pack 1's d0, frame B */ \
+  "vmulpd %[" #B1 "b0], %[w1], %[t4]\n" \
+  "vunpcklpd %x[t3], %x[t1], %x[t0]\n" \
+  "vunpckhpd %x[t3], %x[t1], %x[t1]\n" \
+  "vcvtpd2ps %x[t0], %x[t0]\n" \
+  "vmovlpd %x[t0], %[outL]\n" \
+  "vcvtpd2ps %x[t1], %x[t1]\n" \
+  "vmovlpd %x[t1], %[outR]\n" \
+  "vsubpd %[t4], %[t6], %[d11]\n" /* pack 1's d1, frame B */
+// Its states, scratch registers and samples, in a PackedStates member
+// for iteration t.
+#define VELMOR_TWO_FRAMES_OUTPUTS                                                                 \
+  [d00] "+x"(d0[0]), [d01] "+x"(d0[1]), [d10] "+x"(d1[0]), [d11] "+x"(d1[1]), [w0] "+x"(w[0]),    \
+      [w1] "+x"(w[1]), [t0] "=&x"(t0), [t1] "=&x"(t1), [t2] "=&x"(t2), [t3] "=&x"(t3),             \
+      [t4] "=&x"(t4), [t5] "=&x"(t5), [t6] "=&x"(t6),                                             \
+      [outL] "=m"(*reinterpret_cast<Two*>(io.outL + (t - 3))),                                    \
+      [outR] "=m"(*reinterpret_cast<Two*>(io.outR + (t - 3)))
+#define VELMOR_TWO_FRAMES_INPUTS                                                                  \
+  [inL] "m"(*reinterpret_cast<const Two*>(io.inL + t)),                                           \
+      [inR] "m"(*reinterpret_cast<const Two*>(io.inR + t))
+
 // The all-pass iterations with two sections to a 256-bit register: section
 // 2p in the low half of pack p, section 2p + 1 in the high half. Each pack's
 // step does both sections' operations at once, lane by lane, so the
 // additions and multiplications per frame halve and the recurrences wait
 // less for the pipes; what passes from one section to the next moves by a
 // half-register shuffle, off the recurrence. Only for four sections: below
-// that the one-section form is as fast or faster.
+// that the one-section form is as fast or faster. These are the loop's
+// states, taken from and given back to the one-section form.
 template <size_t N>
-struct PackedAllpass {
+struct PackedStates {
   static_assert(N % 2 == 0);
-  const AllpassCoeffs<Lanes>& c;
-  PairIo io;
+  static constexpr size_t P = N / 2;
+  Quad d0[P], d1[P], w[P];  // w[p]: what pack p put out last: v[2p + 1], v[2p + 2]
 
-  size_t operator()(State<Lanes> (&s)[N], Lanes (&v)[N], size_t t, size_t end) const {
-    constexpr size_t P = N / 2;
-    constexpr size_t fill = N - 1;
-    const Quad b0 = join(c.b0, c.b0), b1 = join(c.b1, c.b1);
-    Quad d0[P], d1[P], w[P];  // w[p]: what pack p put out last: v[2p + 1], v[2p + 2]
+  inline __attribute__((always_inline)) PackedStates(const State<Lanes> (&s)[N], const Lanes (&v)[N]) {
     upTo<P>([&](auto p) {
       d0[p] = join(s[2 * p].d0, s[2 * p + 1].d0);
       d1[p] = join(s[2 * p].d1, s[2 * p + 1].d1);
       // v[N] would be the last output, which nothing reads.
       w[p] = join(v[2 * p + 1], 2 * p + 2 < N ? v[2 * p + 2] : Lanes{});
     });
-    const auto iterate = [&](Lanes x) {
-      Quad in[P];
-      upTo<P>([&](auto p) {
-        if constexpr (p == 0) {
-          in[0] = join(x, low(w[0]));
-        } else {
-          in[p] = __builtin_shufflevector(w[p - 1], w[p], 2, 3, 4, 5);
-        }
-      });
-      upTo<P>([&](auto p) {
-        const Quad y = b0 * in[p] + d0[p];
-        d0[p] = (b1 * in[p] - b1 * y) + d1[p];
-        d1[p] = in[p] - b0 * y;
-        w[p] = y;
-      });
-      return high(w[P - 1]);
-    };
-    for (; t + 1 < end; t += 2) {
-      Lanes x0, x1;
-      io.readTwo(t, x0, x1);
-      const Lanes y0 = iterate(x0);
-      const Lanes y1 = iterate(x1);
-      io.writeTwo(t - fill, y0, y1);
-    }
+  }
+
+  inline __attribute__((always_inline)) void store(State<Lanes> (&s)[N], Lanes (&v)[N]) const {
     upTo<P>([&](auto p) {
       s[2 * p] = {low(d0[p]), low(d1[p])};
       s[2 * p + 1] = {high(d0[p]), high(d1[p])};
@@ -526,6 +568,92 @@ struct PackedAllpass {
         v[2 * p + 2] = high(w[p]);
       }
     });
+  }
+
+  // One iteration, pack p with the coefficients b0(p), b1(p) (so that one
+  // switch's packs can take different ones); returns the sample leaving the
+  // last section.
+  template <typename B0, typename B1>
+  inline __attribute__((always_inline)) Lanes iterate(B0 b0, B1 b1, Lanes x) {
+    Quad in[P];
+    upTo<P>([&](auto p) {
+      if constexpr (p == 0) {
+        in[0] = join(x, low(w[0]));
+      } else {
+        in[p] = __builtin_shufflevector(w[p - 1], w[p], 2, 3, 4, 5);
+      }
+    });
+    upTo<P>([&](auto p) {
+      const Quad y = b0(p) * in[p] + d0[p];
+      d0[p] = (b1(p) * in[p] - b1(p) * y) + d1[p];
+      d1[p] = in[p] - b0(p) * y;
+      w[p] = y;
+    });
+    return high(w[P - 1]);
+  }
+
+  // Iterations t and t + 1, every pack with b0, b1: two of iterate's, the
+  // same operations on the same values (products with their factors
+  // swapped), written out so that the plain loop, a switching run's
+  // stretches and its switches run one order. Compiled, the plain and the
+  // switching loops had the same instructions in different orders (in the
+  // switching run's, pack 1's b1·y of the first frame came after pack 0's
+  // second frame), and the switching run's took 2.5 % longer per frame.
+  // This is the order the compiler gave the plain loop, without its
+  // register copies.
+  inline __attribute__((always_inline)) void twoFrames(const Quad& b0, const Quad& b1, PairIo io,
+                                                       size_t t) {
+    static_assert(N == 4);
+    typedef float Two[2];
+    Quad t0, t1, t2, t3, t4, t5, t6;
+    asm(VELMOR_TWO_FRAMES(all, all, all, all)
+        : VELMOR_TWO_FRAMES_OUTPUTS
+        : [allb0] "x"(b0), [allb1] "x"(b1), VELMOR_TWO_FRAMES_INPUTS);
+  }
+
+  // A switch's first two iterations (t is the switch's frame): pack 0
+  // takes `mixed` (the new set in its low half, section 0's) and then
+  // `after`, pack 1 `before` in both.
+  inline __attribute__((always_inline)) void switchFirstTwo(const Quad (&before)[2], const Quad (&after)[2],
+                                                            const Quad (&mixed)[2], PairIo io, size_t t) {
+    static_assert(N == 4);
+    typedef float Two[2];
+    Quad t0, t1, t2, t3, t4, t5, t6;
+    asm(VELMOR_TWO_FRAMES(mixed, before, after, before)
+        : VELMOR_TWO_FRAMES_OUTPUTS
+        : [beforeb0] "xm"(before[0]), [beforeb1] "xm"(before[1]), [afterb0] "xm"(after[0]),
+          [afterb1] "xm"(after[1]), [mixedb0] "xm"(mixed[0]), [mixedb1] "xm"(mixed[1]),
+          VELMOR_TWO_FRAMES_INPUTS);
+  }
+
+  // A switch's third iteration (t) and the next stretch's first steady
+  // one: pack 0 takes `after` in both, pack 1 `mixed` (sections 2 and 3:
+  // new and old) and then `after`.
+  inline __attribute__((always_inline)) void switchLastAndNext(const Quad (&after)[2], const Quad (&mixed)[2],
+                                                               PairIo io, size_t t) {
+    static_assert(N == 4);
+    typedef float Two[2];
+    Quad t0, t1, t2, t3, t4, t5, t6;
+    asm(VELMOR_TWO_FRAMES(after, mixed, after, after)
+        : VELMOR_TWO_FRAMES_OUTPUTS
+        : [afterb0] "xm"(after[0]), [afterb1] "xm"(after[1]), [mixedb0] "xm"(mixed[0]),
+          [mixedb1] "xm"(mixed[1]), VELMOR_TWO_FRAMES_INPUTS);
+  }
+};
+#undef VELMOR_TWO_FRAMES_INPUTS
+#undef VELMOR_TWO_FRAMES_OUTPUTS
+#undef VELMOR_TWO_FRAMES
+
+// The pipeline's steady iterations, two at a time, four sections packed.
+struct PackedAllpass {
+  const AllpassCoeffs<Lanes>& c;
+  PairIo io;
+
+  size_t operator()(State<Lanes> (&s)[4], Lanes (&v)[4], size_t t, size_t end) const {
+    const Quad b0 = join(c.b0, c.b0), b1 = join(c.b1, c.b1);
+    PackedStates<4> q(s, v);
+    for (; t + 1 < end; t += 2) q.twoFrames(b0, b1, io, t);
+    q.store(s, v);
     return t;
   }
 };
@@ -582,7 +710,7 @@ void pairPipeline(const C& c, dsp::biquad::Section* left, dsp::biquad::Section* 
   const auto steady = [&] {
 #ifdef __AVX__
     if constexpr (N == 4 && std::is_same_v<C, AllpassCoeffs<Lanes>>) {
-      return PackedAllpass<N>{c, io};
+      return PackedAllpass{c, io};
     } else {
       return NoSteady{};
     }

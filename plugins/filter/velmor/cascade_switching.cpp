@@ -10,57 +10,6 @@ namespace {
 constexpr size_t kMaxSets = 64;
 
 #ifdef __AVX__
-// The states of PackedAllpass's loop (two sections to a 256-bit register)
-// and its iteration, with each pack's coefficients given by a function of
-// the pack, so that one switch's packs can take different ones.
-template <size_t N>
-struct PackedStates {
-  static_assert(N % 2 == 0);
-  static constexpr size_t P = N / 2;
-  Quad d0[P], d1[P], w[P];  // w[p]: what pack p put out last: v[2p + 1], v[2p + 2]
-
-  inline __attribute__((always_inline)) PackedStates(const State<Lanes> (&s)[N], const Lanes (&v)[N]) {
-    upTo<P>([&](auto p) {
-      d0[p] = join(s[2 * p].d0, s[2 * p + 1].d0);
-      d1[p] = join(s[2 * p].d1, s[2 * p + 1].d1);
-      // v[N] would be the last output, which nothing reads.
-      w[p] = join(v[2 * p + 1], 2 * p + 2 < N ? v[2 * p + 2] : Lanes{});
-    });
-  }
-
-  inline __attribute__((always_inline)) void store(State<Lanes> (&s)[N], Lanes (&v)[N]) const {
-    upTo<P>([&](auto p) {
-      s[2 * p] = {low(d0[p]), low(d1[p])};
-      s[2 * p + 1] = {high(d0[p]), high(d1[p])};
-      v[2 * p + 1] = low(w[p]);
-      if constexpr (2 * p + 2 < N) {
-        v[2 * p + 2] = high(w[p]);
-      }
-    });
-  }
-
-  // One iteration, pack p with the coefficients b0(p), b1(p); returns the
-  // sample leaving the last section.
-  template <typename B0, typename B1>
-  inline __attribute__((always_inline)) Lanes iterate(B0 b0, B1 b1, Lanes x) {
-    Quad in[P];
-    upTo<P>([&](auto p) {
-      if constexpr (p == 0) {
-        in[0] = join(x, low(w[0]));
-      } else {
-        in[p] = __builtin_shufflevector(w[p - 1], w[p], 2, 3, 4, 5);
-      }
-    });
-    upTo<P>([&](auto p) {
-      const Quad y = b0(p) * in[p] + d0[p];
-      d0[p] = (b1(p) * in[p] - b1(p) * y) + d1[p];
-      d1[p] = in[p] - b0(p) * y;
-      w[p] = y;
-    });
-    return high(w[P - 1]);
-  }
-};
-
 // The packed iterations across stretches and the switches between them,
 // from `at` (where stretch i's steady part starts) for as long as each next
 // stretch, like the ones before it, is at least N - 1 frames long: at a
@@ -71,6 +20,7 @@ template <size_t N>
 size_t packedStretches(const AllpassCoeffs<Lanes>* sets, const size_t* starts, size_t count,
                        size_t frames, State<Lanes> (&s)[N], Lanes (&v)[N], PairIo io, size_t& at,
                        size_t i) {
+  static_assert(N == 4);
   constexpr size_t fill = N - 1;
   const auto length = [&](size_t k) { return (k + 1 < count ? starts[k + 1] : frames) - starts[k]; };
   PackedStates<N> q(s, v);
@@ -78,25 +28,31 @@ size_t packedStretches(const AllpassCoeffs<Lanes>* sets, const size_t* starts, s
   for (;; ++i) {
     const size_t end = i + 1 < count ? starts[i + 1] : frames;
     const Quad b0 = join(sets[i].b0, sets[i].b0), b1 = join(sets[i].b1, sets[i].b1);
-    const auto b0s = [&](auto) { return b0; };
-    const auto b1s = [&](auto) { return b1; };
-    t = iterateFrames<fill>(io, t, end, [&](Lanes x) { return q.iterate(b0s, b1s, x); });
+    for (; t + 1 < end; t += 2) q.twoFrames(b0, b1, io, t);
+    if (t < end) {
+      const auto b0s = [&](auto) { return b0; };
+      const auto b1s = [&](auto) { return b1; };
+      io.write(t - fill, q.iterate(b0s, b1s, io.read(t)));
+      ++t;
+    }
     if (i + 1 == count || length(i) < fill || length(i + 1) < fill) break;
-    const AllpassCoeffs<Lanes>& before = sets[i];
-    const AllpassCoeffs<Lanes>& after = sets[i + 1];
-    upTo<fill>([&](auto u) {
-      const auto half = [&](auto k, const Lanes& a, const Lanes& b) { return k <= u ? a : b; };
-      const auto b0u = [&](auto p) {
-        return join(half(std::integral_constant<size_t, 2 * p>{}, after.b0, before.b0),
-                    half(std::integral_constant<size_t, 2 * p + 1>{}, after.b0, before.b0));
-      };
-      const auto b1u = [&](auto p) {
-        return join(half(std::integral_constant<size_t, 2 * p>{}, after.b1, before.b1),
-                    half(std::integral_constant<size_t, 2 * p + 1>{}, after.b1, before.b1));
-      };
-      io.write(t + u - fill, q.iterate(b0u, b1u, io.read(t + u)));
-    });
-    t += fill;
+    // The switch: pack 0 takes (after, before), then after; pack 1 before,
+    // then at the third iteration (after, before). That one goes with the
+    // next stretch's first steady iteration where it has one.
+    const AllpassCoeffs<Lanes>& next = sets[i + 1];
+    const Quad before[2] = {b0, b1};
+    const Quad after[2] = {join(next.b0, next.b0), join(next.b1, next.b1)};
+    const Quad mixed[2] = {join(next.b0, sets[i].b0), join(next.b1, sets[i].b1)};
+    q.switchFirstTwo(before, after, mixed, io, t);
+    if (length(i + 1) > fill) {
+      q.switchLastAndNext(after, mixed, io, t + 2);
+      t += fill + 1;
+    } else {
+      const auto b0u = [&](auto p) { return p == 0 ? after[0] : mixed[0]; };
+      const auto b1u = [&](auto p) { return p == 0 ? after[1] : mixed[1]; };
+      io.write(t + 2 - fill, q.iterate(b0u, b1u, io.read(t + 2)));
+      t += fill;
+    }
   }
   q.store(s, v);
   at = t;

@@ -973,6 +973,9 @@ TEST(CascadeTest, TheSwitchingLoopSoundsAsTheRunCutAtItsSwitches) {
       // of the ten, and the loop left after each of them.
       {"a switch after each of ten frames", 121, inTurn({11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11})},
       {"left after each of ten frames", 95, inTurn({4, 1, 5, 1, 6, 1, 7, 1, 8, 1, 9, 1, 10, 1, 11, 1, 12, 1, 13, 1})},
+      // AVX runs a switch's third iteration with the next stretch's first
+      // steady one: stretches with none to five steady iterations after it.
+      {"switches 3 to 8 frames apart", 52, inTurn({3, 4, 5, 6, 7, 8, 3, 9, 3, 4})},
   };
   for (cascade::Isa isa : {cascade::Isa::Sse2, cascade::Isa::Avx}) {
     if (!cascade::Supported(isa)) continue;
