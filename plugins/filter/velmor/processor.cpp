@@ -593,8 +593,14 @@ void processor::refreshFrom(const refreshInputs& now, bool force) {
       now.bandwidth == inputs.bandwidth) {
     return;
   }
-  inputs = now;
   stages = stagesFor(now.order);
+  // Order alone moved: the tuning, and so the design, are those of the
+  // inputs already in place.
+  if (!force && now.frequency == inputs.frequency && now.cc70 == inputs.cc70 && now.bandwidth == inputs.bandwidth) {
+    inputs.order = now.order;
+    return;
+  }
+  inputs = now;
   // A new rate (force) makes every planned design stale.
   const plannedDesign* planned = force ? nullptr : plan.find(now);
   const tuning t = planned != nullptr ? planned->tuned : tune(now, memo);
