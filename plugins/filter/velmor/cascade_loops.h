@@ -594,8 +594,8 @@ struct PackedStates {
 
   // Iterations t and t + 1, every pack with b0, b1: two of iterate's, the
   // same operations on the same values (products with their factors
-  // swapped), written out so that the plain loop, a switching run's
-  // stretches and its switches run one order. Compiled, the plain and the
+  // swapped), written out so that a switching run's stretches and its
+  // switches run the plain loop's order. Compiled, the plain and the
   // switching loops had the same instructions in different orders (in the
   // switching run's, pack 1's b1·y of the first frame came after pack 0's
   // second frame), and the switching run's took 2.5 % longer per frame.
@@ -645,14 +645,24 @@ struct PackedStates {
 #undef VELMOR_TWO_FRAMES
 
 // The pipeline's steady iterations, two at a time, four sections packed.
+// Left to the compiler: here the written-out copy of its order
+// (twoFrames) ran 0.5–1 % slower.
 struct PackedAllpass {
   const AllpassCoeffs<Lanes>& c;
   PairIo io;
 
   size_t operator()(State<Lanes> (&s)[4], Lanes (&v)[4], size_t t, size_t end) const {
     const Quad b0 = join(c.b0, c.b0), b1 = join(c.b1, c.b1);
+    const auto b0s = [&](auto) { return b0; };
+    const auto b1s = [&](auto) { return b1; };
     PackedStates<4> q(s, v);
-    for (; t + 1 < end; t += 2) q.twoFrames(b0, b1, io, t);
+    for (; t + 1 < end; t += 2) {
+      Lanes x0, x1;
+      io.readTwo(t, x0, x1);
+      const Lanes y0 = q.iterate(b0s, b1s, x0);
+      const Lanes y1 = q.iterate(b0s, b1s, x1);
+      io.writeTwo(t - 3, y0, y1);
+    }
     q.store(s, v);
     return t;
   }
