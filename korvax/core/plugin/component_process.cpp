@@ -16,10 +16,6 @@ const ErrorKind kNotSetUp{"process: processing not set up"};
 constexpr int16_t kLastMIDIChannel = 15;
 constexpr int16_t kLastController = 129;
 
-// A block without a transport: stopped, at zero. Copied, as a zero fill of
-// the struct becomes a slow string store.
-constexpr process::TransportInfo kStopped{};
-
 // Maps one direction's host buses onto the context's channel list and sets
 // every bus's run: a bus takes part when it is active, the host gives it
 // exactly its channel count, none of them null, and they all fit the list;
@@ -103,7 +99,7 @@ void componentImpl::RunBlock(const ProcessBlock& block) {
   process::Context& ctx = *blockCtx_;
   blockCtx_ = nullptr;
   if (block.Transport == nullptr) {
-    ctx.Transport = kStopped;
+    ctx.Transport = process::kStoppedTransport;
   } else if (block.Transport != &ctx.Transport) {
     ctx.Transport = *block.Transport;
   }

@@ -49,6 +49,10 @@ struct TransportInfo {
   }
 };
 
+// A block without a transport: stopped, at zero. Copied from here, as a zero
+// fill of the struct in place becomes a slow string store.
+inline constexpr TransportInfo kStoppedTransport{};
+
 struct BusBuffers {
   std::span<Channel> Channels;  // a run of the context's channel list; empty when the bus takes no part
   bus::Info BusInfo;

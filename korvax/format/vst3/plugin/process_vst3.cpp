@@ -12,8 +12,6 @@ namespace {
 const ErrorKind kNilProcessData{"process: nil process data"};
 const ErrorKind kUnsupportedSampleSize{"process: host requested an unsupported sample size"};
 
-constexpr process::TransportInfo kStopped{};  // no context: stopped, at zero
-
 uint8_t velocityToMIDI(float v) {
   if (std::isnan(v)) return 0;
   double scaled = std::round(static_cast<double>(v) * 127.0);
@@ -76,7 +74,7 @@ std::span<const BusChannels> vst3Process::readBuses(std::vector<BusChannels>& sc
 
 void vst3Process::readTransport(const Vst3ProcessContext* host, process::TransportInfo& t) {
   if (host == nullptr) {
-    t = kStopped;
+    t = process::kStoppedTransport;
     return;
   }
   // Every field written once, a field the host marks invalid as zero: a
